@@ -1,0 +1,18 @@
+#include "desktop.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace quarvel {
+
+void Desktop::runModal(QMessageBox &box)
+{
+    box.exec();
+}
+
+void Desktop::endProgram(int status)
+{
+    QCoreApplication::exit(status);
+}
+
+} // namespace quarvel
