@@ -26,10 +26,10 @@ constexpr std::array<ParityLetter, 5> kParities{{{'n', QSerialPort::NoParity},
                                                  {'m', QSerialPort::MarkParity},
                                                  {'s', QSerialPort::SpaceParity}}};
 
-// Plain ASCII digits only, no sign, no spaces, at most seven of them.
+// Plain ASCII digits only: no sign, no spaces, no leading zero, at most seven of them.
 std::optional<qint32> parseDigits(QStringView text)
 {
-    if (text.isEmpty() || text.size() > 7)
+    if (text.isEmpty() || text.size() > 7 || (text.size() > 1 && text.front() == u'0'))
         return std::nullopt;
     qint32 value = 0;
     for (const QChar c : text) {

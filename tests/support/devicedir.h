@@ -1,0 +1,32 @@
+#pragma once
+
+#include "serial/portdirectory.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace quarvel::test {
+
+// A device directory and a sysfs of the test's own, so port numbers name only the
+// devices a test puts there and never a serial port of the machine.
+class DeviceDir
+{
+public:
+    DeviceDir();
+
+    QString devPath() const { return m_root.filePath(QStringLiteral("dev")); }
+    QString sysPath() const { return m_root.filePath(QStringLiteral("sys")); }
+    PortDirectory ports() const { return PortDirectory(devPath(), sysPath()); }
+
+    // dev/name as a link to target (a pseudo-terminal's slave); replaces an old link.
+    QString link(const QString &name, const QString &target);
+    // dev/name as a plain file, enough for the numbering, which never opens a device.
+    void addNode(const QString &name);
+    // What sysfs says of a built-in UART: type 0 means there is no hardware behind it.
+    void setUartType(const QString &name, int type);
+
+private:
+    QTemporaryDir m_root;
+};
+
+} // namespace quarvel::test

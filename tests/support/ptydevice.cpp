@@ -1,0 +1,102 @@
+#include "ptydevice.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+namespace quarvel::test {
+
+namespace {
+
+int speedOf(speed_t speed)
+{
+    switch (speed) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return -1;
+    }
+}
+
+} // namespace
+
+PtyDevice::PtyDevice(QObject *parent)
+    : QObject(parent)
+{
+    char name[256] = {};
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    m_slavePath = QString::fromLocal8Bit(name);
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &PtyDevice::readMaster);
+}
+
+PtyDevice::~PtyDevice()
+{
+    closeMaster();
+    if (m_slave >= 0)
+        ::close(m_slave);
+}
+
+void PtyDevice::readMaster()
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(m_master, buffer, sizeof buffer);
+        if (got > 0) {
+            m_received.append(buffer, got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    emit bytesArrived();
+}
+
+void PtyDevice::write(QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_master, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n < 0)
+            throw std::runtime_error("write to pty master failed");
+        done += n;
+    }
+}
+
+int PtyDevice::baudRate() const
+{
+    // On the master side, the terminal settings ioctls act on the slave.
+    termios settings{};
+    if (tcgetattr(m_master, &settings) != 0)
+        return -1;
+    return speedOf(cfgetospeed(&settings));
+}
+
+void PtyDevice::closeMaster()
+{
+    if (m_master < 0)
+        return;
+    delete m_notifier;
+    m_notifier = nullptr;
+    ::close(m_master);
+    m_master = -1;
+}
+
+} // namespace quarvel::test

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace quarvel::test {
+
+// A serial "device" for tests: an in-process pseudo-terminal pair. The program opens
+// the slave side like any serial port; the test reads and writes the master side.
+// Whatever arrives on the master is collected in received() as the event loop runs,
+// so tests wait for it with QTRY_*.
+class PtyDevice : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PtyDevice(QObject *parent = nullptr);
+    ~PtyDevice() override;
+
+    // The slave's path, /dev/pts/N.
+    QString slavePath() const { return m_slavePath; }
+
+    const QByteArray &received() const { return m_received; }
+    void clearReceived() { m_received.clear(); }
+
+    // Sends bytes to the program, as the device would.
+    void write(QByteArrayView bytes);
+
+    // The line speed the program set, read back from the terminal settings.
+    int baudRate() const;
+
+    // The cable pulled: the master side goes away and the slave hangs up.
+    void closeMaster();
+
+signals:
+    void bytesArrived();
+
+private:
+    void readMaster();
+
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_slavePath;
+    QSocketNotifier *m_notifier = nullptr;
+    QByteArray m_received;
+};
+
+} // namespace quarvel::test

@@ -1,0 +1,148 @@
+#include "error.h"
+#include "serial/portnumber.h"
+#include "support/devicedir.h"
+
+#include <QTest>
+
+using namespace quarvel;
+
+class TestPortNumber : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void acceptsPlainDecimals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("number");
+        QTest::newRow("one") << "1" << 1;
+        QTest::newRow("spaces around") << "  12\t" << 12;
+        QTest::newRow("plus sign") << "+3" << 3;
+        QTest::newRow("leading zeros") << "007" << 7;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("negative") << "-4" << -4;
+        QTest::newRow("largest") << "32767" << 32767;
+        QTest::newRow("smallest") << "-32768" << -32768;
+    }
+    void acceptsPlainDecimals()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, number);
+        QCOMPARE(int(parsePortNumber(text)), number);
+    }
+
+    void refusesEverythingElse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("only spaces") << "   ";
+        QTest::newRow("port name") << "COM1";
+        QTest::newRow("device path") << "/dev/ttyUSB0";
+        QTest::newRow("fraction") << "1.5";
+        QTest::newRow("exponent") << "1e2";
+        QTest::newRow("hexadecimal") << "0x10";
+        QTest::newRow("sign alone") << "-";
+        QTest::newRow("two signs") << "+-1";
+        QTest::newRow("space inside") << "1 2";
+        QTest::newRow("one past the largest") << "32768";
+        QTest::newRow("one past the smallest") << "-32769";
+        QTest::newRow("far too long") << "99999999999999999999";
+        QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0661");
+    }
+    void refusesEverythingElse()
+    {
+        QFETCH(QString, text);
+        try {
+            parsePortNumber(text);
+            QFAIL("accepted");
+        } catch (const Error &error) {
+            QCOMPARE(error.code(), ErrorCode::PortNumberInvalid);
+        }
+    }
+
+    void numbersThePortsPresent_data()
+    {
+        QTest::addColumn<QStringList>("nodes");
+        QTest::addColumn<QStringList>("uarts"); // ttyS entries with hardware behind them
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("one USB adapter, no real UART")
+            << QStringList{"ttyS0", "ttyS1", "ttyS2", "ttyUSB0", "tty0", "console"} << QStringList{}
+            << QStringList{"ttyUSB0"};
+        QTest::newRow("a real COM port comes first")
+            << QStringList{"ttyS0", "ttyS1", "ttyUSB0"} << QStringList{"ttyS0"}
+            << QStringList{"ttyS0", "ttyUSB0"};
+        QTest::newRow("families in order, numbers by value")
+            << QStringList{"rfcomm0", "ttyAMA0", "ttyACM1", "ttyUSB10", "ttyUSB2", "ttyACM0", "ttyS10", "ttyS2"}
+            << QStringList{"ttyS10", "ttyS2"}
+            << QStringList{"ttyS2", "ttyS10", "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyACM1", "ttyAMA0", "rfcomm0"};
+        QTest::newRow("names that only look alike are not ports")
+            << QStringList{"ttyUSB", "ttyUSBx", "xttyUSB0", "ttyUSB0.bak", "pts"} << QStringList{}
+            << QStringList{};
+        QTest::newRow("empty directory") << QStringList{} << QStringList{} << QStringList{};
+    }
+    void numbersThePortsPresent()
+    {
+        QFETCH(QStringList, nodes);
+        QFETCH(QStringList, uarts);
+        QFETCH(QStringList, expected);
+
+        test::DeviceDir dir;
+        for (const QString &node : nodes) {
+            dir.addNode(node);
+            if (node.startsWith("ttyS"))
+                dir.setUartType(node, uarts.contains(node) ? 4 : 0);
+        }
+        QStringList devices;
+        for (const QString &name : expected)
+            devices.append(dir.devPath() + "/" + name);
+
+        QCOMPARE(dir.ports().devices(), devices);
+        for (int n = 1; n <= devices.size(); ++n)
+            QCOMPARE(dir.ports().deviceFor(n), devices.at(n - 1));
+    }
+
+    void aUartWithoutSysfsEntryIsLeftOut()
+    {
+        test::DeviceDir dir;
+        dir.addNode("ttyS0");
+        dir.addNode("ttyUSB0");
+        QCOMPARE(dir.ports().devices(), QStringList{dir.devPath() + "/ttyUSB0"});
+    }
+
+    void numbersOutsideTheListFail_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("zero") << 0 << "de 1 a 2";
+        QTest::newRow("negative") << -1 << "de 1 a 2";
+        QTest::newRow("past the end") << 3 << "de 1 a 2";
+    }
+    void numbersOutsideTheListFail()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, says);
+        test::DeviceDir dir;
+        dir.addNode("ttyUSB0");
+        dir.addNode("ttyACM0");
+        try {
+            dir.ports().deviceFor(number);
+            QFAIL("a device was named");
+        } catch (const Error &error) {
+            QCOMPARE(error.code(), ErrorCode::PortNotFound);
+            QVERIFY2(error.text().contains(says), qPrintable(error.text()));
+        }
+    }
+
+    void describesTheNumbering()
+    {
+        test::DeviceDir dir;
+        QCOMPARE(dir.ports().describe(), QStringLiteral("nenhuma porta serial encontrada"));
+        dir.addNode("ttyUSB0");
+        dir.addNode("ttyACM0");
+        QCOMPARE(dir.ports().describe(), QString::fromUtf8("1 — %1/ttyUSB0\n2 — %1/ttyACM0").arg(dir.devPath()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPortNumber)
+#include "tst_portnumber.moc"
