@@ -1,0 +1,122 @@
+#include "serial/mscomm.h"
+#include "support/windowrig.h"
+#include "window/shape.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace quarvel;
+using test::WindowRig;
+
+class TestSpeedReceive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void speedButtons_data()
+    {
+        QTest::addColumn<QString>("presses"); // 9 for "9600bps", 4 for "4800bps"
+        QTest::addColumn<bool>("duringTransfer");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("baud");
+        QTest::newRow("9600 twice") << "99" << false << "9600bps" << 9600;
+        QTest::newRow("4800 then 9600") << "49" << false << "9600bps" << 9600;
+        QTest::newRow("4800 before any load") << "4" << false << "4800bps" << 4800;
+        QTest::newRow("4800 during a transfer") << "4" << true << "4800bps" << 4800;
+        QTest::newRow("9600 then 4800 during a transfer") << "94" << true << "4800bps" << 4800;
+        QTest::newRow("no press at all: 9600, caption empty") << "" << true << "" << 9600;
+    }
+    void speedButtons()
+    {
+        QFETCH(QString, presses);
+        QFETCH(bool, duringTransfer);
+        QFETCH(QString, caption);
+        QFETCH(int, baud);
+
+        WindowRig rig;
+        if (duringTransfer) {
+            rig.load("A\nB\n");
+            QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
+            QVERIFY(rig.form().Timer1()->isActive());
+        }
+        for (const QChar press : presses)
+            QTest::mouseClick(press == u'9' ? rig.form().Command3() : rig.form().Command4(), Qt::LeftButton);
+        QCOMPARE(rig.form().Label7()->text(), caption);
+        QVERIFY(rig.desktop().boxes.isEmpty());
+
+        if (!duringTransfer) {
+            QVERIFY(!rig.form().Command2()->isEnabled());
+            rig.load("A\nB\n");
+            QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
+        }
+        QCOMPARE(rig.device().baudRate(), baud);
+        QVERIFY(rig.form().Timer1()->isActive());
+        QCOMPARE(rig.form().Command2()->text(), QStringLiteral("PARAR"));
+        QCOMPARE(rig.form().Label4()->text(), QStringLiteral("SERIAL TRANSFERINDO"));
+        QCOMPARE(rig.form().Shape1()->fillColour(), 222222);
+        rig.form().Timer1()->stop();
+        QCOMPARE(rig.tick(), QByteArray("A\r\n"));
+    }
+
+    void receivedText_data()
+    {
+        using Deliveries = QList<QByteArray>;
+        QTest::addColumn<Deliveries>("deliveries");
+        QTest::newRow("plain text") << Deliveries{"$RATTM,01,2.5,045.0,T*00"};
+        QTest::newRow("CR LF inside, kept as they are") << Deliveries{"one\r\ntwo\r\n"};
+        QTest::newRow("NUL and high bytes") << Deliveries{QByteArray("\x00\x80\xe7\xff", 4)};
+        QTest::newRow("two in a row: only the second stays") << Deliveries{"first", "second"};
+    }
+    void receivedText()
+    {
+        QFETCH(QList<QByteArray>, deliveries);
+        WindowRig rig;
+        rig.load("A\n");
+        QVERIFY(rig.start());
+        for (const QByteArray &delivery : deliveries) {
+            rig.device().write(delivery);
+            QTRY_COMPARE(rig.form().module1().ReceivedText, delivery);
+            QCOMPARE(rig.form().Label1()->text().toLatin1(), delivery);
+        }
+        QCOMPARE(rig.form().Label1()->geometry(), QRect(136, 56, 577, 33));
+
+        // A stop, a load and a tick leave it on show.
+        rig.tick();
+        rig.load("B\n");
+        QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
+        QCOMPARE(rig.form().Label1()->text().toLatin1(), deliveries.last());
+        QVERIFY(rig.desktop().boxes.isEmpty());
+    }
+
+    void anEmptyDeliveryEmptiesTheDisplay()
+    {
+        WindowRig rig;
+        rig.load("A\n");
+        QVERIFY(rig.start());
+        rig.device().write("hello");
+        QTRY_COMPARE(rig.form().Label1()->text(), QStringLiteral("hello"));
+        // A receive notification whose data was already taken delivers nothing.
+        QCOMPARE(rig.form().MSComm1()->CommEvent(), MSComm::kEvReceive);
+        emit rig.form().MSComm1()->OnComm();
+        QVERIFY(rig.form().module1().ReceivedText.isEmpty());
+        QVERIFY(rig.form().Label1()->text().isEmpty());
+    }
+
+    void aDeviceFailureLeavesTheReceivedTextAlone()
+    {
+        WindowRig rig;
+        rig.load("A\n");
+        QVERIFY(rig.start());
+        rig.device().write("last words");
+        QTRY_COMPARE(rig.form().Label1()->text(), QStringLiteral("last words"));
+        rig.device().closeMaster();
+        QTRY_COMPARE(rig.desktop().boxes.size(), 1);
+        QCOMPARE(rig.form().Label1()->text(), QStringLiteral("last words"));
+        QCOMPARE(rig.form().module1().ReceivedText, QByteArray("last words"));
+    }
+};
+
+QTEST_MAIN(TestSpeedReceive)
+#include "tst_speedreceive.moc"

@@ -1,0 +1,250 @@
+#include "replay/replaytick.h"
+#include "serial/mscomm.h"
+#include "support/windowrig.h"
+#include "window/shape.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace quarvel;
+using test::PtyDevice;
+using test::WindowRig;
+
+namespace {
+
+constexpr int D = kIndicatorDark;
+constexpr int B = kIndicatorBright;
+
+} // namespace
+
+class TestTransfer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void replaysTheCycle_data()
+    {
+        using Lines = QList<QByteArray>;
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Lines>("shown"); // Label3 after each tick; the wire gets it + CR LF
+        QTest::addColumn<QList<int>>("colours");
+
+        QTest::newRow("A, B, C: the last line twice, then again from the first")
+            << QByteArray("A\r\nB\r\nC\r\n") << Lines{"A", "B", "C", "C", "A", "B", "C", "C", "A"}
+            << QList<int>{B, D, B, B, D, B, D, D, B};
+        QTest::newRow("one line: showing and wrap ticks alternate")
+            << QByteArray("X\n") << Lines{"X", "X", "X", "X"} << QList<int>{B, B, D, D};
+        QTest::newRow("empty file: CR LF alone, the colour stays")
+            << QByteArray() << Lines{"", "", ""} << QList<int>{D, D, D};
+        QTest::newRow("an empty stored line is a showing tick")
+            << QByteArray("A\n\nB\n") << Lines{"A", "", "B", "B", "A"} << QList<int>{B, D, B, B, D};
+        QTest::newRow("NUL and high bytes go out as they are")
+            << QByteArray("\x00\x80\xe7\xff$\n", 6) << Lines{QByteArray("\x00\x80\xe7\xff$", 5)}
+            << QList<int>{B};
+    }
+    void replaysTheCycle()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QList<QByteArray>, shown);
+        QFETCH(QList<int>, colours);
+
+        WindowRig rig;
+        rig.load(file);
+        QVERIFY(rig.start());
+        QCOMPARE(rig.form().Shape1()->fillColour(), D);
+        QVERIFY(rig.form().Shape1()->isVisible());
+
+        for (qsizetype k = 0; k < shown.size(); ++k) {
+            QCOMPARE(rig.tick(), shown.at(k) + "\r\n");
+            QCOMPARE(rig.form().Label3()->text().toLatin1(), shown.at(k));
+            QCOMPARE(rig.form().Shape1()->fillColour(), colours.at(k));
+        }
+        QVERIFY(rig.desktop().boxes.isEmpty());
+    }
+
+    void anIndicatorInAnotherColourTurnsDark()
+    {
+        WindowRig rig;
+        rig.load("A\n");
+        QVERIFY(rig.start());
+        rig.form().Shape1()->setFillColour(0x123456);
+        rig.tick();
+        QCOMPARE(rig.form().Shape1()->fillColour(), D);
+    }
+
+    void startShowsTheRunningState()
+    {
+        WindowRig rig;
+        rig.load("A\n");
+        QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
+        QVERIFY(rig.form().MSComm1()->PortOpen());
+        QVERIFY(rig.form().Timer1()->isActive());
+        QCOMPARE(rig.form().Command2()->text(), QStringLiteral("PARAR"));
+        QVERIFY(rig.form().Label4()->isVisible());
+        QCOMPARE(rig.form().Label4()->text(), QStringLiteral("SERIAL TRANSFERINDO"));
+        QVERIFY(rig.form().Shape1()->isVisible());
+
+        // The timer itself ticks once a second.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device().received(), QByteArray("A\r\n"), 2500);
+    }
+
+    void stopAndStartGoOnWhereTheReplayStood()
+    {
+        WindowRig rig;
+        rig.load("A\nB\nC\n");
+        QVERIFY(rig.start());
+        QCOMPARE(rig.tick(), QByteArray("A\r\n"));
+        QCOMPARE(rig.tick(), QByteArray("B\r\n"));
+
+        QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
+        QVERIFY(!rig.form().Timer1()->isActive());
+        QVERIFY(!rig.form().MSComm1()->PortOpen());
+        QCOMPARE(rig.form().Command2()->text(), QStringLiteral("TRANSFERIR"));
+        QCOMPARE(rig.form().Label4()->text(), QStringLiteral("SERIAL PARADA"));
+        QVERIFY(rig.form().Label4()->isVisible());
+        QVERIFY(rig.form().Shape1()->isVisible());
+        QCOMPARE(rig.form().Shape1()->fillColour(), D);
+        QCOMPARE(rig.form().Label3()->text(), QStringLiteral("B"));
+
+        QVERIFY(rig.start());
+        QCOMPARE(rig.form().Command2()->text(), QStringLiteral("PARAR"));
+        QCOMPARE(rig.form().Label4()->text(), QStringLiteral("SERIAL TRANSFERINDO"));
+        QCOMPARE(rig.form().Shape1()->fillColour(), D);
+        QCOMPARE(rig.tick(), QByteArray("C\r\n"));
+        QCOMPARE(rig.form().Shape1()->fillColour(), B);
+        QCOMPARE(rig.tick(), QByteArray("C\r\n"));
+        QCOMPARE(rig.tick(), QByteArray("A\r\n"));
+    }
+
+    void aLoadDuringATransferRestartsTheCycle()
+    {
+        WindowRig rig;
+        rig.load("A\nB\nC\n");
+        QVERIFY(rig.start());
+        rig.form().Timer1()->start();
+        QCOMPARE(rig.tick(), QByteArray("A\r\n"));
+        QCOMPARE(rig.tick(), QByteArray("B\r\n"));
+
+        rig.load("D\nE\n");
+        QVERIFY(rig.form().Timer1()->isActive());
+        QVERIFY(rig.form().MSComm1()->PortOpen());
+        rig.form().Timer1()->stop();
+
+        QList<QByteArray> sent;
+        for (int k = 0; k < 7; ++k)
+            sent.append(rig.tick());
+        QCOMPARE(sent, (QList<QByteArray>{"A\r\n", "B\r\n", "C\r\n", "D\r\n", "E\r\n", "E\r\n", "A\r\n"}));
+    }
+
+    void theNextStartOpensTheNewlyTypedPort()
+    {
+        WindowRig rig;
+        PtyDevice second;
+        rig.dir().link(QStringLiteral("ttyUSB1"), second.slavePath());
+        rig.load("A\nB\nC\n");
+        QVERIFY(rig.start());
+        QCOMPARE(rig.tick(), QByteArray("A\r\n"));
+
+        rig.form().Text2()->setText(QStringLiteral("2"));
+        QCOMPARE(rig.tick(), QByteArray("B\r\n"));
+
+        QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
+        QVERIFY(rig.start());
+        rig.form().Timer1_Timer();
+        QCOMPARE(rig.takeReceived(second), QByteArray("C\r\n"));
+        QVERIFY(rig.device().received().isEmpty());
+    }
+
+    void aFailedStartShowsOneMessageAndEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("letters") << "abc" << false;
+        QTest::newRow("port name") << "COM1" << false;
+        QTest::newRow("fraction") << "1.5" << false;
+        QTest::newRow("exponent") << "1e2" << false;
+        QTest::newRow("hexadecimal") << "0x10" << false;
+        QTest::newRow("above 32767") << "32768" << false;
+        QTest::newRow("below -32768") << "-32769" << false;
+        QTest::newRow("zero") << "0" << false;
+        QTest::newRow("negative") << "-1" << false;
+        QTest::newRow("no such port") << "9" << false;
+        QTest::newRow("held by another program") << "1" << true;
+    }
+    void aFailedStartShowsOneMessageAndEndsTheProgram()
+    {
+        QFETCH(QString, port);
+        QFETCH(bool, busy);
+
+        WindowRig rig;
+        MSComm other(rig.dir().ports());
+        if (busy) {
+            other.setCommPort(1);
+            other.setPortOpen(true);
+        }
+        rig.load("A\n");
+        rig.form().Text2()->setText(port);
+        QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
+
+        QCOMPARE(rig.desktop().boxes.size(), 1);
+        const test::FakeDesktop::Box &box = rig.desktop().boxes.first();
+        QCOMPARE(box.text, QString::fromUtf8("Não foi possível abrir a porta serial."));
+        QCOMPARE(box.title, QStringLiteral("quarvel"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+        QCOMPARE(rig.desktop().endings, QList<int>{1});
+        QVERIFY(!rig.form().MSComm1()->PortOpen());
+        QVERIFY(!rig.form().Timer1()->isActive());
+
+        // The program is ending: no further event is handled.
+        QTest::mouseClick(rig.form().Command3(), Qt::LeftButton);
+        QVERIFY(rig.form().Label7()->text().isEmpty());
+        QCOMPARE(rig.desktop().boxes.size(), 1);
+    }
+
+    void aPulledCableStopsTheTransferWithOneMessage()
+    {
+        WindowRig rig;
+        rig.load("A\nB\nC\n");
+        QVERIFY(rig.start());
+        rig.form().Timer1()->start();
+        QCOMPARE(rig.tick(), QByteArray("A\r\n"));
+
+        rig.device().closeMaster();
+        QTRY_COMPARE(rig.desktop().boxes.size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(rig.desktop().boxes.size(), 1);
+        const QString text = rig.desktop().boxes.first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Erro 207: ")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("ttyUSB0")));
+        QVERIFY(rig.desktop().endings.isEmpty());
+
+        QVERIFY(!rig.form().Timer1()->isActive());
+        QVERIFY(!rig.form().MSComm1()->PortOpen());
+        QCOMPARE(rig.form().Command2()->text(), QStringLiteral("TRANSFERIR"));
+        QCOMPARE(rig.form().Label4()->text(), QStringLiteral("SERIAL PARADA"));
+        QCOMPARE(rig.form().module1().LineCursor, qint16(2));
+
+        // Plugged back in: the replay goes on.
+        PtyDevice replugged;
+        rig.dir().link(QStringLiteral("ttyUSB0"), replugged.slavePath());
+        QVERIFY(rig.start());
+        rig.form().Timer1_Timer();
+        QCOMPARE(rig.takeReceived(replugged), QByteArray("B\r\n"));
+    }
+
+    void clickingTransferBeforeALoadDoesNothing()
+    {
+        WindowRig rig;
+        QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
+        QVERIFY(!rig.form().MSComm1()->PortOpen());
+        QVERIFY(rig.desktop().boxes.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestTransfer)
+#include "tst_transfer.moc"

@@ -1,0 +1,210 @@
+#include "quarvel/version.h"
+#include "serial/mscomm.h"
+#include "support/devicedir.h"
+#include "support/fakedesktop.h"
+#include "window/form1.h"
+#include "window/shape.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace quarvel;
+
+namespace {
+
+QWidget *control(const Form1 &form, const QString &name)
+{
+    const QHash<QString, QWidget *> controls{
+        {"Shape1", form.Shape1()},     {"Label4", form.Label4()},     {"Label3", form.Label3()},
+        {"Label6", form.Label6()},     {"Label1", form.Label1()},     {"Command2", form.Command2()},
+        {"Command3", form.Command3()}, {"Command4", form.Command4()}, {"Text2", form.Text2()},
+        {"Label5", form.Label5()},     {"Label7", form.Label7()},     {"Text1", form.Text1()},
+        {"Command1", form.Command1()},
+    };
+    return controls.value(name);
+}
+
+QString textOf(QWidget *widget)
+{
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        return label->text();
+    if (auto *button = qobject_cast<QPushButton *>(widget))
+        return button->text();
+    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        return edit->text();
+    return QString();
+}
+
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+    test::DeviceDir m_dir;
+    test::FakeDesktop m_desktop;
+    std::unique_ptr<Form1> m_form;
+
+private slots:
+    void init()
+    {
+        m_desktop = {};
+        m_form = std::make_unique<Form1>(m_dir.ports(), &m_desktop);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    }
+    void cleanup() { m_form.reset(); }
+
+    void opensInItsDesignState_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry"); // pixels: the layout's twips divided by 15
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QColor>("textColour"); // invalid: the toolkit's ordinary colour
+        QTest::addColumn<bool>("msSansSerif");  // 9.75 pt
+        QTest::addColumn<bool>("bold");
+
+        const QColor plain;
+        const QColor blue(0, 0, 255);
+        const QColor red(255, 0, 0);
+        QTest::newRow("Shape1") << "Shape1" << QRect(8, 0, 33, 25) << "" << false << true << plain << false << false;
+        QTest::newRow("Label4") << "Label4" << QRect(48, 8, 137, 17) << "SERIAL TRANSFERINDO" << false << true
+                                << blue << false << false;
+        QTest::newRow("Label3") << "Label3" << QRect(200, 8, 513, 17) << "" << true << true << plain << false << false;
+        QTest::newRow("Label6") << "Label6" << QRect(16, 56, 113, 25) << "Mensagem do radar:" << true << true << blue
+                                << false << false;
+        QTest::newRow("Label1") << "Label1" << QRect(136, 56, 577, 33) << "" << true << true << plain << true << false;
+        QTest::newRow("Command2") << "Command2" << QRect(584, 96, 129, 25) << "TRANSFERIR" << true << false << plain
+                                  << false << false;
+        QTest::newRow("Command3") << "Command3" << QRect(344, 112, 89, 33) << "9600bps" << true << true << plain
+                                  << false << false;
+        QTest::newRow("Command4") << "Command4" << QRect(440, 112, 89, 33) << "4800bps" << true << true << plain
+                                  << false << false;
+        QTest::newRow("Text2") << "Text2" << QRect(224, 120, 25, 25) << "1" << true << true << plain << false << false;
+        QTest::newRow("Label5") << "Label5" << QRect(264, 120, 57, 25) << "CommPort" << true << true << plain << false
+                                << false;
+        QTest::newRow("Label7") << "Label7" << QRect(592, 128, 121, 25) << "" << true << true << red << true << true;
+        QTest::newRow("Command1") << "Command1" << QRect(584, 168, 129, 25) << "Carregar Arquivo" << true << true
+                                  << plain << false << false;
+    }
+    void opensInItsDesignState()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        QFETCH(bool, visible);
+        QFETCH(bool, enabled);
+        QFETCH(QColor, textColour);
+        QFETCH(bool, msSansSerif);
+        QFETCH(bool, bold);
+
+        QWidget *widget = control(*m_form, name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), geometry);
+        QCOMPARE(textOf(widget), text);
+        QCOMPARE(widget->isVisible(), visible);
+        QCOMPARE(widget->isEnabled(), enabled);
+        const QColor ordinary = m_form->palette().color(QPalette::Active, QPalette::WindowText);
+        QCOMPARE(widget->palette().color(QPalette::Active, QPalette::WindowText), textColour.isValid() ? textColour : ordinary);
+        QCOMPARE(widget->font().families().value(0) == QLatin1String("MS Sans Serif")
+                     && qFuzzyCompare(widget->font().pointSizeF(), 9.75),
+                 msSansSerif);
+        QCOMPARE(widget->font().bold(), bold);
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY(!label->autoFillBackground());
+        }
+    }
+
+    void theWindowItself()
+    {
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("QUARVEL"));
+        QCOMPARE(m_form->size(), QSize(721, 253));
+        QCOMPARE(m_form->minimumSize(), QSize(721, 253));
+        QCOMPARE(m_form->maximumSize(), QSize(721, 253));
+        QCOMPARE(m_form->palette().color(QPalette::Window), QColor(Qt::white));
+        QVERIFY(m_form->autoFillBackground());
+        QVERIFY(!m_form->windowIcon().isNull());
+
+        QCOMPARE(m_form->List1().count(), 0);
+        QCOMPARE(m_form->module1().LineCursor, qint16(0));
+        QVERIFY(m_form->module1().ReceivedText.isEmpty());
+        QVERIFY(!m_form->Timer1()->isActive());
+        QCOMPARE(m_form->Timer1()->interval(), 1000);
+        QCOMPARE(m_form->Timer1()->timerType(), Qt::PreciseTimer);
+        QVERIFY(!m_form->MSComm1()->PortOpen());
+        QCOMPARE(m_form->MSComm1()->Settings(), QStringLiteral("9600,n,8,1"));
+        // The line store is data, not a widget: nothing of it can show.
+        QCOMPARE(m_form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), 13);
+    }
+
+    void defaultPathIsTheShippedSample()
+    {
+        const QFileInfo sample(m_form->Text1()->text());
+        QVERIFY2(sample.isFile(), qPrintable(sample.filePath()));
+        QCOMPARE(sample.fileName(), QStringLiteral("sample.nmea"));
+        QCOMPARE(sample.absolutePath(), QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/quarvel"));
+    }
+
+    void tabOrderAndFocus()
+    {
+        QCOMPARE(QApplication::focusWidget(), m_form->Text1());
+        const auto chain = [this](int steps) {
+            QList<QWidget *> seen;
+            for (int i = 0; i < steps; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                seen.append(QApplication::focusWidget());
+            }
+            return seen;
+        };
+        QCOMPARE(chain(5), (QList<QWidget *>{m_form->Command1(), m_form->Text2(), m_form->Command3(),
+                                             m_form->Command4(), m_form->Text1()}));
+
+        m_form->Command2()->setEnabled(true);
+        QCOMPARE(chain(6), (QList<QWidget *>{m_form->Command1(), m_form->Command2(), m_form->Text2(),
+                                             m_form->Command3(), m_form->Command4(), m_form->Text1()}));
+    }
+
+    void aFailureLeavingAHandlerIsShownOnceAndTheProgramGoesOn()
+    {
+        m_form->Text1()->setText(m_dir.devPath() + "/no-such.nmea");
+        QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+
+        QCOMPARE(m_desktop.boxes.size(), 1);
+        const test::FakeDesktop::Box &box = m_desktop.boxes.first();
+        QCOMPARE(box.title, QStringLiteral("quarvel"));
+        QVERIFY2(box.text.startsWith(QStringLiteral("Erro 101: ")), qPrintable(box.text));
+        QVERIFY(box.text.contains(m_dir.devPath() + "/no-such.nmea"));
+        QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+        QVERIFY(m_desktop.endings.isEmpty());
+
+        // What the handler had not done stays undone, and the window still answers.
+        QVERIFY(!m_form->Command2()->isEnabled());
+        QTest::mouseClick(m_form->Command4(), Qt::LeftButton);
+        QCOMPARE(m_form->Label7()->text(), QStringLiteral("4800bps"));
+        QCOMPARE(m_desktop.boxes.size(), 1);
+    }
+
+    void portBoxTooltipListsTheNumbers()
+    {
+        const auto tooltip = [this] {
+            QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), m_form->Text2()->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(m_form->Text2(), &event);
+            return m_form->Text2()->toolTip();
+        };
+        QCOMPARE(tooltip(), QStringLiteral("nenhuma porta serial encontrada"));
+        m_dir.addNode("ttyUSB0");
+        QCOMPARE(tooltip(), QString::fromUtf8("1 — %1/ttyUSB0").arg(m_dir.devPath()));
+        QFile::remove(m_dir.devPath() + "/ttyUSB0");
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
