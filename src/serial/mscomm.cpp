@@ -93,7 +93,23 @@ void MSComm::onErrorOccurred(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || m_reconfiguring || !m_port.isOpen())
         return;
-    fail(m_port.errorString());
+    // The port's own text often names a leftover system error; say first what happened.
+    QString what;
+    switch (error) {
+    case QSerialPort::ResourceError:
+        what = QStringLiteral("o dispositivo foi desconectado ou deixou de responder");
+        break;
+    case QSerialPort::ReadError:
+        what = QStringLiteral("a leitura falhou");
+        break;
+    case QSerialPort::WriteError:
+        what = QStringLiteral("a escrita falhou");
+        break;
+    default:
+        what = QStringLiteral("erro da porta serial");
+        break;
+    }
+    fail(QStringLiteral("%1; %2").arg(what, m_port.errorString()));
 }
 
 void MSComm::fail(const QString &why)

@@ -39,6 +39,10 @@ PtyDevice::PtyDevice(QObject *parent)
     if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0)
         throw std::runtime_error("openpty failed");
     m_slavePath = QString::fromLocal8Bit(name);
+    // A program the test starts must not inherit the master: a copy there would keep the
+    // line up after closeMaster().
+    fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    fcntl(m_slave, F_SETFD, FD_CLOEXEC);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &PtyDevice::readMaster);

@@ -1,0 +1,329 @@
+// The shipped quarvel binary, unchanged, in a real X server, driven by real input
+// events. Serial port 1 is a pseudo-terminal: the program runs in a private mount
+// namespace whose /dev holds only what it needs and the test's pty at /dev/ttyUSB0,
+// so it sees no serial port of the machine.
+
+#include "support/ptydevice.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <unistd.h>
+
+using quarvel::test::PtyDevice;
+
+namespace {
+
+// Where the controls are, in pixels of the client area.
+const QPoint kText1(300, 176);
+const QPoint kText2(236, 132);
+const QPoint kCarregar(648, 180);
+const QPoint kTransferir(648, 108);
+const QPoint kBps4800(484, 128);
+const QPoint kIndicator(24, 12);
+const QRect kLabel1(136, 56, 577, 33);
+const QColor kDark(0x0E, 0x64, 0x03);
+const QColor kBright(0x31, 0xDE, 0x0B);
+
+const char kNamespaceSetup[] = R"(set -e
+real=$(mktemp -d)
+mount --rbind /dev "$real"
+mount -t tmpfs -o mode=755,size=1m quarvel-dev /dev
+for node in null zero full random urandom tty ptmx; do
+    touch /dev/$node
+    mount --bind "$real/$node" /dev/$node
+done
+mkdir /dev/pts /dev/shm
+mount --bind "$real/pts" /dev/pts
+mount --bind "$real/shm" /dev/shm
+touch /dev/ttyUSB0
+mount --bind "$real/${1#/dev/}" /dev/ttyUSB0
+umount -l "$real"
+rmdir "$real"
+exec "$2"
+)";
+
+QString run(const QString &program, const QStringList &arguments, int timeoutMs = 10000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+int countLines(const QByteArray &bytes)
+{
+    return int(bytes.count("\r\n"));
+}
+
+} // namespace
+
+class TestShipped : public QObject
+{
+    Q_OBJECT
+
+    QProcess m_program;
+    QString m_window;
+    QString m_artifacts;
+
+    bool canUseNamespaces() const
+    {
+        return geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty();
+    }
+
+    // Starts the program and waits for its window; false if it never showed.
+    bool launch(PtyDevice *device)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_program.setProcessEnvironment(environment);
+        if (device) {
+            m_program.start(QStringLiteral("unshare"),
+                            {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                             QStringLiteral("sh"), QStringLiteral("-c"), QLatin1String(kNamespaceSetup),
+                             QStringLiteral("sh"), device->slavePath(), QStringLiteral(QUARVEL_BINARY)});
+        } else {
+            m_program.start(QStringLiteral(QUARVEL_BINARY), QStringList());
+        }
+        if (!m_program.waitForStarted())
+            return false;
+        m_window.clear();
+        m_window = waitForWindow(QStringLiteral("^QUARVEL$"));
+        if (m_window.isEmpty())
+            return false;
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), m_window});
+        return true;
+    }
+
+    // Visible windows whose title matches, other than the main window. xdotool matches
+    // titles without regard to case, so the main window "QUARVEL" is set aside by id.
+    QStringList windows(const QString &title)
+    {
+        QStringList found = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                            QStringLiteral("--name"), title})
+                                .split(u'\n', Qt::SkipEmptyParts);
+        found.removeAll(m_window);
+        return found;
+    }
+
+    QString waitForWindow(const QString &title, int timeoutMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            const QStringList found = windows(title);
+            if (!found.isEmpty())
+                return found.first();
+            QTest::qWait(100);
+        }
+        return QString();
+    }
+
+    void click(QPoint at)
+    {
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
+                                        QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                        QStringLiteral("1")});
+        QTest::qWait(150);
+    }
+
+    void typeInto(QPoint at, const QString &text)
+    {
+        click(at);
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        if (!text.isEmpty())
+            run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text});
+        QTest::qWait(100);
+    }
+
+    QImage screenshot(const QString &name, const QString &window = QString())
+    {
+        const QString path = QDir(m_artifacts).filePath(name + QStringLiteral(".png"));
+        run(QStringLiteral("import"), {QStringLiteral("-window"), window.isEmpty() ? m_window : window, path});
+        return QImage(path);
+    }
+
+    bool endsWithin(int timeoutMs) { return m_program.waitForFinished(timeoutMs); }
+
+    void stopProgram()
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished();
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("no X display: run this test through xvfb-run, as CTest does");
+        for (const char *tool : {"xdotool", "import"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+        }
+        m_artifacts = QStringLiteral(QUARVEL_ARTIFACTS);
+        QDir().mkpath(m_artifacts);
+    }
+
+    void cleanup() { stopProgram(); }
+
+    void opensAndClosesWithoutAWord()
+    {
+        QVERIFY2(launch(nullptr), "the window did not appear");
+        const QString geometry = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), m_window});
+        QVERIFY2(geometry.contains(QStringLiteral("Width: 721")) && geometry.contains(QStringLiteral("Height: 253")),
+                 qPrintable(geometry));
+        const QImage shot = screenshot(QStringLiteral("open"));
+        QCOMPARE(shot.size(), QSize(721, 253));
+        QCOMPARE(shot.pixelColor(700, 240), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(kIndicator), QColor(Qt::white)); // the indicator is hidden
+
+        run(QStringLiteral(QUARVEL_XCLOSE), {m_window});
+        QVERIFY(endsWithin(5000));
+        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program.exitCode(), 0);
+    }
+
+    void theRoadOfOneLine()
+    {
+        if (!canUseNamespaces())
+            QSKIP("needs root and unshare to give the program a /dev of its own");
+        PtyDevice device;
+        QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
+
+        typeInto(kText1, QFINDTESTDATA("../fixtures/three-lines.nmea"));
+        click(kCarregar);
+        click(kBps4800);
+        click(kTransferir);
+
+        QList<qint64> arrivals;
+        QElapsedTimer clock;
+        clock.start();
+        connect(&device, &PtyDevice::bytesArrived, this, [&] {
+            while (arrivals.size() < countLines(device.received()))
+                arrivals.append(clock.elapsed());
+        });
+        QList<QColor> indicator;
+        for (int k = 1; k <= 5; ++k) {
+            QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= k, 3000);
+            QTest::qWait(150); // the indicator repaints straight after its tick
+            indicator.append(screenshot(QStringLiteral("transfer-%1").arg(k)).pixelColor(kIndicator));
+        }
+        QCOMPARE(device.baudRate(), 4800);
+
+        QFile fixture(QFINDTESTDATA("../fixtures/three-lines.nmea"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = fixture.readAll().split('\n');
+        const QByteArray expected = lines[0] + '\n' + lines[1] + '\n' + lines[2] + '\n' + lines[2] + '\n' + lines[0] + '\n';
+        QCOMPARE(device.received().left(expected.size()), expected);
+        for (int k = 1; k < 5; ++k) {
+            const qint64 gap = arrivals[k] - arrivals[k - 1];
+            QVERIFY2(gap > 850 && gap < 1150, qPrintable(QStringLiteral("tick %1 came %2 ms after the one before").arg(k).arg(gap)));
+        }
+        QCOMPARE(indicator.mid(0, 5), (QList<QColor>{kBright, kDark, kBright, kBright, kDark}));
+        disconnect(&device, nullptr, this, nullptr);
+
+        // The device answers, and the window shows it beside "Mensagem do radar:".
+        const auto inked = [](const QImage &shot) {
+            for (int y = kLabel1.top(); y <= kLabel1.bottom(); ++y)
+                for (int x = kLabel1.left(); x <= kLabel1.right(); ++x)
+                    if (qGray(shot.pixel(x, y)) < 128)
+                        return true;
+            return false;
+        };
+        QVERIFY(!inked(screenshot(QStringLiteral("before-reply"))));
+        device.write("$RATTM,01,2.5,045.0,T,8.0,045.0,T,,,N,TGT01,T,,120001.00,A*00");
+        QTRY_VERIFY_WITH_TIMEOUT(inked(screenshot(QStringLiteral("reply"))), 5000);
+
+        // PARAR: the bytes stop; TRANSFERIR: the replay goes on where it stood.
+        click(kTransferir);
+        QTest::qWait(300);
+        const int sentBeforeStop = countLines(device.received());
+        QTest::qWait(2200);
+        QCOMPARE(countLines(device.received()), sentBeforeStop);
+        screenshot(QStringLiteral("stopped"));
+
+        const QList<QByteArray> cycle{lines[0], lines[1], lines[2], lines[2]};
+        device.clearReceived();
+        click(kTransferir);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, 3000);
+        QCOMPARE(device.received().left(device.received().indexOf('\n') + 1),
+                 cycle.at(sentBeforeStop % 4) + '\n');
+
+        // Closing the window during a transfer ends the program at once, with no message.
+        run(QStringLiteral(QUARVEL_XCLOSE), {m_window});
+        QVERIFY(endsWithin(5000));
+        QCOMPARE(m_program.exitCode(), 0);
+    }
+
+    void aFailedStartEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("no such port") << "9";
+    }
+    void aFailedStartEndsTheProgram()
+    {
+        QFETCH(QString, port);
+        if (!canUseNamespaces())
+            QSKIP("needs root and unshare to give the program a /dev of its own");
+        PtyDevice device;
+        QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
+        click(kCarregar);
+        typeInto(kText2, port);
+        click(kTransferir);
+
+        const QString box = waitForWindow(QStringLiteral("^quarvel$"));
+        QVERIFY2(!box.isEmpty(), "no message box");
+        screenshot(QStringLiteral("failed-start-%1").arg(QTest::currentDataTag()), box);
+        QCOMPARE(m_program.state(), QProcess::Running);
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+        QVERIFY(endsWithin(5000));
+        QCOMPARE(m_program.exitCode(), 1);
+        QVERIFY(device.received().isEmpty());
+    }
+
+    void aPulledCableStopsTheTransfer()
+    {
+        if (!canUseNamespaces())
+            QSKIP("needs root and unshare to give the program a /dev of its own");
+        auto device = std::make_unique<PtyDevice>();
+        QVERIFY2(launch(device.get()), qPrintable(m_program.readAllStandardError()));
+        typeInto(kText1, QFINDTESTDATA("../fixtures/three-lines.nmea"));
+        click(kCarregar);
+        click(kTransferir);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(device->received()) >= 1, 3000);
+
+        device->closeMaster();
+        const QString box = waitForWindow(QStringLiteral("^quarvel$"));
+        QVERIFY2(!box.isEmpty(), "no message about the lost device");
+        screenshot(QStringLiteral("cable-pulled"), box);
+        QTest::qWait(1500);
+        QCOMPARE(m_program.state(), QProcess::Running);
+        QCOMPARE(windows(QStringLiteral("^quarvel$")), QStringList{box});
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+        QTest::qWait(300);
+
+        // A new device at the same place, and TRANSFERIR works again.
+        PtyDevice replugged;
+        run(QStringLiteral("nsenter"), {QStringLiteral("-t"), QString::number(m_program.processId()), QStringLiteral("-m"),
+                                        QStringLiteral("sh"), QStringLiteral("-c"),
+                                        QStringLiteral("umount -l /dev/ttyUSB0 && mount --bind %1 /dev/ttyUSB0")
+                                            .arg(replugged.slavePath())});
+        click(kTransferir);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(replugged.received()) >= 1, 3000);
+        QCOMPARE(m_program.state(), QProcess::Running);
+        QVERIFY(windows(QStringLiteral("^quarvel$")).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShipped)
+#include "tst_shipped.moc"
