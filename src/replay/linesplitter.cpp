@@ -12,6 +12,8 @@ bool LineSplitter::emitLine(QByteArrayView tail, LineBreak lineBreak, const Sink
     } else {
         m_pending.append(tail);
         line = std::exchange(m_pending, {});
+        // A line that spanned pieces grew by doubling; keep only what it holds.
+        line.squeeze();
     }
     return sink(std::move(line), lineBreak);
 }
