@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <numeric>
 #include <pty.h>
 #include <termios.h>
@@ -88,6 +89,9 @@ int main(int argc, char *argv[])
     std::thread reader([&] {
         char buffer[4096];
         while (!done) {
+            pollfd ready{master, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
             const ssize_t n = ::read(master, buffer, sizeof buffer);
             const Clock::time_point now = Clock::now();
             if (n <= 0)
@@ -99,14 +103,22 @@ int main(int argc, char *argv[])
         }
     });
     std::thread floodThread;
+    std::atomic<qsizetype> floodSent{0};
     const long rssBefore = rssKiB();
     if (flood) {
         floodThread = std::thread([&] {
             const QByteArray chunk(4096, 'R');
-            for (int sent = 0; sent < (1 << 20) && !done; sent += chunk.size()) {
-                if (::write(master, chunk.constData(), size_t(chunk.size())) < 0)
+            qsizetype sent = 0;
+            while (sent < (1 << 20) && !done) {
+                pollfd ready{master, POLLOUT, 0};
+                if (::poll(&ready, 1, 100) <= 0)
+                    continue;
+                const ssize_t n = ::write(master, chunk.constData(), size_t(chunk.size()));
+                if (n < 0)
                     break;
+                sent += n;
             }
+            floodSent = sent;
         });
     }
 
@@ -121,12 +133,13 @@ int main(int argc, char *argv[])
     watch.start();
     app.exec();
     const long rssAfter = rssKiB();
-    done = true;
     form.Command2_Click();
+    done = true;
+    reader.join();
     if (floodThread.joinable())
         floodThread.join();
     ::close(master);
-    reader.join();
+    ::close(slave);
 
     std::vector<double> deviation;
     const Clock::time_point t0 = arrivals.front();
@@ -143,6 +156,8 @@ int main(int argc, char *argv[])
                 "%.3f ms\n",
                 ticks, flood ? " while the device floods 1 MB back" : "", worst, half, half,
                 mean(deviation.end() - half, deviation.end()) - mean(deviation.begin(), deviation.begin() + half));
+    if (flood)
+        std::printf("the device sent %lld bytes back\n", qlonglong(floodSent.load()));
     std::printf("RSS before %.1f MB, after %.1f MB; received text on show: %lld bytes; message boxes: %lld\n",
                 rssBefore / 1024.0, rssAfter / 1024.0, qlonglong(form.module1().ReceivedText.size()),
                 qlonglong(desktop.boxes.size()));

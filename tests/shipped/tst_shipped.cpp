@@ -6,6 +6,7 @@
 #include "support/ptydevice.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
@@ -79,7 +80,7 @@ class TestShipped : public QObject
     }
 
     // Starts the program and waits for its window; false if it never showed.
-    bool launch(PtyDevice *device)
+    bool launch(PtyDevice *device, const QString &binary = QStringLiteral(QUARVEL_BINARY))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -88,9 +89,9 @@ class TestShipped : public QObject
             m_program.start(QStringLiteral("unshare"),
                             {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                              QStringLiteral("sh"), QStringLiteral("-c"), QLatin1String(kNamespaceSetup),
-                             QStringLiteral("sh"), device->slavePath(), QStringLiteral(QUARVEL_BINARY)});
+                             QStringLiteral("sh"), device->slavePath(), binary});
         } else {
-            m_program.start(QStringLiteral(QUARVEL_BINARY), QStringList());
+            m_program.start(binary, QStringList());
         }
         if (!m_program.waitForStarted())
             return false;
@@ -322,6 +323,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(countLines(replugged.received()) >= 1, 3000);
         QCOMPARE(m_program.state(), QProcess::Running);
         QVERIFY(windows(QStringLiteral("^quarvel$")).isEmpty());
+    }
+
+    // The packaged program, unpacked into a scratch root: its default path names the
+    // sample installed beside it, so the first "Carregar Arquivo" just works.
+    void theInstalledProgramLoadsItsSample()
+    {
+        const QString installed = qEnvironmentVariable("QUARVEL_INSTALLED");
+        if (installed.isEmpty() || !QFileInfo(installed).isExecutable())
+            QSKIP("no installed program to run (CTest's install_and_package test makes one)");
+        if (!canUseNamespaces())
+            QSKIP("needs root and unshare to give the program a /dev of its own");
+        PtyDevice device;
+        QVERIFY2(launch(&device, installed), qPrintable(m_program.readAllStandardError()));
+        click(kCarregar);
+        click(kTransferir);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, 3000);
+
+        QFile sample(QFileInfo(installed).absolutePath() + QStringLiteral("/../share/quarvel/sample.nmea"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QByteArray first = sample.readLine();
+        QCOMPARE(device.received().left(first.size()), first);
     }
 };
 
