@@ -4,24 +4,16 @@
 
 #include "replay/linesplitter.h"
 
+#include <QList>
+
 #include <cstdint>
 #include <cstdlib>
 
+using quarvel::bytesOf;
 using quarvel::LineBreak;
 using quarvel::LineSplitter;
 
 namespace {
-
-QByteArray breakBytes(LineBreak lineBreak)
-{
-    switch (lineBreak) {
-    case LineBreak::Lf: return "\n";
-    case LineBreak::Cr: return "\r";
-    case LineBreak::CrLf: return "\r\n";
-    case LineBreak::None: break;
-    }
-    return {};
-}
 
 struct Result
 {
@@ -38,7 +30,7 @@ Result split(QByteArrayView input, qsizetype pieceSize)
         if (line.contains('\r') || line.contains('\n') || sawNone)
             std::abort(); // a break inside a line, or a line after the unbroken last one
         sawNone = lineBreak == LineBreak::None;
-        result.joined += line + breakBytes(lineBreak);
+        result.joined.append(line).append(bytesOf(lineBreak));
         result.lines.append(std::move(line));
         return true;
     };

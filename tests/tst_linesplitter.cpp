@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+using quarvel::bytesOf;
 using quarvel::LineBreak;
 using quarvel::LineSplitter;
 
@@ -13,24 +14,13 @@ struct Split
     QByteArray rejoined;
 };
 
-QByteArray breakBytes(LineBreak lineBreak)
-{
-    switch (lineBreak) {
-    case LineBreak::Lf: return "\n";
-    case LineBreak::Cr: return "\r";
-    case LineBreak::CrLf: return "\r\n";
-    case LineBreak::None: break;
-    }
-    return {};
-}
-
 // Feeds the input in pieces of pieceSize bytes (0: all at once).
 Split split(const QByteArray &input, qsizetype pieceSize)
 {
     Split result;
     LineSplitter splitter;
     const LineSplitter::Sink sink = [&](QByteArray &&line, LineBreak lineBreak) {
-        result.rejoined += line + breakBytes(lineBreak);
+        result.rejoined.append(line).append(bytesOf(lineBreak));
         result.lines.append(std::move(line));
         return true;
     };

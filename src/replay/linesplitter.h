@@ -10,6 +10,18 @@ namespace quarvel {
 // How a line ended in the file.
 enum class LineBreak { None, Lf, Cr, CrLf };
 
+// The bytes of a break, as they stood in the file.
+constexpr QByteArrayView bytesOf(LineBreak lineBreak)
+{
+    switch (lineBreak) {
+    case LineBreak::Lf: return QByteArrayView("\n", 1);
+    case LineBreak::Cr: return QByteArrayView("\r", 1);
+    case LineBreak::CrLf: return QByteArrayView("\r\n", 2);
+    case LineBreak::None: break;
+    }
+    return QByteArrayView();
+}
+
 // Cuts a stream of bytes into lines. CR LF, LF and a lone CR each end a line; a
 // break at the very end adds no empty line. Bytes are never changed, so joining the
 // lines with their breaks gives the input back. The stream may arrive in pieces of
