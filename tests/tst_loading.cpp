@@ -79,12 +79,22 @@ private slots:
         for (int i = 0; i < LineStore::kCapacity + 3; ++i)
             lines += "$GPTXT,01,01,01,line " + QByteArray::number(i) + "\r\n";
         WindowRig rig;
-        rig.load(lines);
+        // A path is shown as it is, even one that looks like a placeholder.
+        const QString path = rig.dir().devPath() + QStringLiteral("/big %2%3.nmea");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+        file.close();
+        rig.form().Text1()->setText(path);
+        QTest::mouseClick(rig.form().Command1(), Qt::LeftButton);
         QCOMPARE(rig.form().List1().count(), LineStore::kCapacity);
         QCOMPARE(rig.form().module1().LineCursor, qint16(LineStore::kCapacity));
         QVERIFY(rig.form().Command2()->isEnabled());
         QCOMPARE(rig.desktop().boxes.size(), 1);
-        QVERIFY(rig.desktop().boxes.first().text.contains("32767"));
+        QVERIFY2(rig.desktop().boxes.first().text.contains(
+                     QStringLiteral("\"%1\" passa do limite de 32767 linhas na memória: foram carregadas 32767 linhas")
+                         .arg(path)),
+                 qPrintable(rig.desktop().boxes.first().text));
         QCOMPARE(rig.desktop().boxes.first().title, QStringLiteral("quarvel"));
 
         rig.load("X\n");

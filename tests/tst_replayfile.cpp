@@ -149,11 +149,11 @@ private slots:
         LineStore store;
         FailingDevice device("A\nB\nhalf a li");
         try {
-            readLinesInto(device, store, QStringLiteral("flaky.nmea"));
+            readLinesInto(device, store, QStringLiteral("flaky %1%2.nmea"));
             QFAIL("the read did not fail");
         } catch (const Error &error) {
             QCOMPARE(error.code(), ErrorCode::FileReadFailed);
-            QVERIFY(error.text().contains("flaky.nmea"));
+            QVERIFY2(error.text().contains("\"flaky %1%2.nmea\" falhou depois de 2 linhas"), qPrintable(error.text()));
         }
         QCOMPARE(positions(store), (QList<QByteArray>{"B", "A"}));
     }

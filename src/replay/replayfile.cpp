@@ -48,9 +48,7 @@ LoadResult readLinesInto(QIODevice &device, LineStore &store, const QString &nam
         if (got < 0) {
             throw Error(ErrorCode::FileReadFailed,
                         QStringLiteral("a leitura do arquivo \"%1\" falhou depois de %2 linhas (%3).")
-                            .arg(name)
-                            .arg(result.added)
-                            .arg(device.errorString()));
+                            .arg(name, QString::number(result.added), device.errorString()));
         }
         if (got == 0)
             break;

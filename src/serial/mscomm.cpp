@@ -76,7 +76,7 @@ void MSComm::setOutput(QByteArrayView bytes)
     if (!m_port.isOpen())
         return;
     if (written != bytes.size()) {
-        fail(QStringLiteral("a escrita de %1 bytes falhou (%2)").arg(bytes.size()).arg(m_port.errorString()));
+        fail(QStringLiteral("a escrita de %1 bytes falhou (%2)").arg(QString::number(bytes.size()), m_port.errorString()));
         return;
     }
     // Hand the bytes to the device now rather than when the event loop next runs, so a

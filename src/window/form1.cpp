@@ -195,13 +195,10 @@ void Form1::Command1_Click()
         const QString text = result.added == 0
             ? QStringLiteral("A memória de linhas já está cheia (%1 linhas): nenhuma linha de \"%2\" "
                              "foi carregada.")
-                  .arg(LineStore::kCapacity)
-                  .arg(m_text1->text())
+                  .arg(QString::number(LineStore::kCapacity), m_text1->text())
             : QStringLiteral("O arquivo \"%1\" passa do limite de %2 linhas na memória: foram "
                              "carregadas %3 linhas dele, e o restante do arquivo foi deixado de fora.")
-                  .arg(m_text1->text())
-                  .arg(LineStore::kCapacity)
-                  .arg(result.added);
+                  .arg(m_text1->text(), QString::number(LineStore::kCapacity), QString::number(result.added));
         showMessage(QMessageBox::Information, text);
     }
 }
