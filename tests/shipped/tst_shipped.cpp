@@ -74,9 +74,16 @@ class TestShipped : public QObject
     QString m_window;
     QString m_artifacts;
 
+    // Root, unshare, and a root file system whose mounts can be made private to the
+    // program (not so inside a plain chroot).
     bool canUseNamespaces() const
     {
-        return geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty();
+        if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+            return false;
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                                QStringLiteral("private"), QStringLiteral("true")});
+        return probe.waitForFinished() && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
     }
 
     // Starts the program and waits for its window; false if it never showed.
@@ -196,7 +203,7 @@ private slots:
     void theRoadOfOneLine()
     {
         if (!canUseNamespaces())
-            QSKIP("needs root and unshare to give the program a /dev of its own");
+            QSKIP("needs root, unshare and private mounts to give the program a /dev of its own");
         PtyDevice device;
         QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
 
@@ -275,7 +282,7 @@ private slots:
     {
         QFETCH(QString, port);
         if (!canUseNamespaces())
-            QSKIP("needs root and unshare to give the program a /dev of its own");
+            QSKIP("needs root, unshare and private mounts to give the program a /dev of its own");
         PtyDevice device;
         QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
         click(kCarregar);
@@ -295,7 +302,7 @@ private slots:
     void aPulledCableStopsTheTransfer()
     {
         if (!canUseNamespaces())
-            QSKIP("needs root and unshare to give the program a /dev of its own");
+            QSKIP("needs root, unshare and private mounts to give the program a /dev of its own");
         auto device = std::make_unique<PtyDevice>();
         QVERIFY2(launch(device.get()), qPrintable(m_program.readAllStandardError()));
         typeInto(kText1, QFINDTESTDATA("../fixtures/three-lines.nmea"));
@@ -333,7 +340,7 @@ private slots:
         if (installed.isEmpty() || !QFileInfo(installed).isExecutable())
             QSKIP("no installed program to run (CTest's install_and_package test makes one)");
         if (!canUseNamespaces())
-            QSKIP("needs root and unshare to give the program a /dev of its own");
+            QSKIP("needs root, unshare and private mounts to give the program a /dev of its own");
         PtyDevice device;
         QVERIFY2(launch(&device, installed), qPrintable(m_program.readAllStandardError()));
         click(kCarregar);
