@@ -49,6 +49,15 @@ void measure(const char *what, const QString &path, qint64 fileSize)
                 double(held) / double(fileSize), usage.ru_maxrss / 1024.0);
 }
 
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -63,21 +72,9 @@ int main(int argc, char *argv[])
         line = line.leftJustified(68, '0') + "\r\n"; // 70 bytes with the break
         lines += line;
     }
-    const QString nmea = dir.filePath(QStringLiteral("full.nmea"));
-    {
-        QFile f(nmea);
-        f.open(QIODevice::WriteOnly);
-        f.write(lines);
-    }
-    measure("32,767 lines of 70 bytes", nmea, lines.size());
+    measure("32,767 lines of 70 bytes", writeFile(dir, QStringLiteral("full.nmea"), lines), lines.size());
 
-    const QString single = dir.filePath(QStringLiteral("single.nmea"));
     const QByteArray one(1 << 20, 'x');
-    {
-        QFile f(single);
-        f.open(QIODevice::WriteOnly);
-        f.write(one);
-    }
-    measure("one 1 MiB line", single, one.size());
+    measure("one 1 MiB line", writeFile(dir, QStringLiteral("single.nmea"), one), one.size());
     return 0;
 }

@@ -187,7 +187,8 @@ void Form1::showMessage(QMessageBox::Icon icon, const QString &text)
 
 void Form1::Command1_Click()
 {
-    const LoadResult result = loadReplayFile(m_text1->text(), m_list1);
+    const QString path = m_text1->text();
+    const LoadResult result = loadReplayFile(path, m_list1);
     m_module1.LineCursor = static_cast<qint16>(m_list1.count());
     m_command2->setEnabled(true);
 
@@ -195,10 +196,10 @@ void Form1::Command1_Click()
         const QString text = result.added == 0
             ? QStringLiteral("A memória de linhas já está cheia (%1 linhas): nenhuma linha de \"%2\" "
                              "foi carregada.")
-                  .arg(QString::number(LineStore::kCapacity), m_text1->text())
+                  .arg(QString::number(LineStore::kCapacity), path)
             : QStringLiteral("O arquivo \"%1\" passa do limite de %2 linhas na memória: foram "
                              "carregadas %3 linhas dele, e o restante do arquivo foi deixado de fora.")
-                  .arg(m_text1->text(), QString::number(LineStore::kCapacity), QString::number(result.added));
+                  .arg(path, QString::number(LineStore::kCapacity), QString::number(result.added));
         showMessage(QMessageBox::Information, text);
     }
 }
