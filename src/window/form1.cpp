@@ -88,6 +88,7 @@ Form1::Form1(PortDirectory ports, Desktop *desktop, QWidget *parent)
     , m_ownDesktop(desktop ? nullptr : std::make_unique<Desktop>())
     , m_desktop(desktop ? desktop : m_ownDesktop.get())
 {
+    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QUARVEL"));
     setWindowIcon(QIcon(QStringLiteral(":/quarvel.png")));
     QPalette palette = this->palette();
@@ -98,58 +99,73 @@ Form1::Form1(PortDirectory ports, Desktop *desktop, QWidget *parent)
     setFixedSize(10815 / kTwipsPerPixel, 3795 / kTwipsPerPixel);
 
     m_shape1 = new Shape(this);
+    m_shape1->setObjectName(QStringLiteral("Shape1"));
     place(m_shape1, 120, 0, 495, 375);
     m_shape1->hide();
 
     m_label4 = makeLabel(this, QStringLiteral("SERIAL TRANSFERINDO"));
+    m_label4->setObjectName(QStringLiteral("Label4"));
     place(m_label4, 720, 120, 2055, 255);
     setTextColour(m_label4, kBlue);
     m_label4->hide();
 
     m_label3 = makeLabel(this, QString());
+    m_label3->setObjectName(QStringLiteral("Label3"));
     place(m_label3, 3000, 120, 7695, 255);
 
     m_label6 = makeLabel(this, QStringLiteral("Mensagem do radar:"));
+    m_label6->setObjectName(QStringLiteral("Label6"));
     place(m_label6, 240, 840, 1695, 375);
     setTextColour(m_label6, kBlue);
 
     m_label1 = makeLabel(this, QString());
+    m_label1->setObjectName(QStringLiteral("Label1"));
     place(m_label1, 2040, 840, 8655, 495);
     m_label1->setFont(msSansSerif(9.75, QFont::Normal));
 
     m_command2 = new QPushButton(QStringLiteral("TRANSFERIR"), this);
+    m_command2->setObjectName(QStringLiteral("Command2"));
     place(m_command2, 8760, 1440, 1935, 375);
     m_command2->setEnabled(false);
 
     m_command3 = new QPushButton(QStringLiteral("9600bps"), this);
+    m_command3->setObjectName(QStringLiteral("Command3"));
     place(m_command3, 5160, 1680, 1335, 495);
 
     m_command4 = new QPushButton(QStringLiteral("4800bps"), this);
+    m_command4->setObjectName(QStringLiteral("Command4"));
     place(m_command4, 6600, 1680, 1335, 495);
 
     m_text2 = new PortBox(ports, this);
+    m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->setText(QStringLiteral("1"));
     place(m_text2, 3360, 1800, 375, 375);
 
     m_label5 = makeLabel(this, QStringLiteral("CommPort"));
+    m_label5->setObjectName(QStringLiteral("Label5"));
     place(m_label5, 3960, 1800, 855, 375);
 
     m_label7 = makeLabel(this, QString());
+    m_label7->setObjectName(QStringLiteral("Label7"));
     place(m_label7, 8880, 1920, 1815, 375);
     setTextColour(m_label7, kRed);
     m_label7->setFont(msSansSerif(9.75, QFont::Bold));
 
     m_text1 = new QLineEdit(defaultReplayPath(), this);
+    m_text1->setObjectName(QStringLiteral("Text1"));
     place(m_text1, 600, 2400, 8055, 495);
 
     m_command1 = new QPushButton(QStringLiteral("Carregar Arquivo"), this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
     place(m_command1, 8760, 2520, 1935, 375);
 
     m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setTimerType(Qt::PreciseTimer);
     m_timer1->setInterval(kTickInterval);
 
     m_mscomm1 = new MSComm(std::move(ports), this);
+    m_mscomm1->setObjectName(QStringLiteral("MSComm1"));
 
     setTabOrder(m_text1, m_command1);
     setTabOrder(m_command1, m_command2);
