@@ -1,8 +1,10 @@
 // The shipped quarvel binary, unchanged, in a real X server, driven by real input
 // events. Serial port 1 is a pseudo-terminal: the program runs in a private mount
 // namespace whose /dev holds only what it needs and the test's pty at /dev/ttyUSB0,
-// so it sees no serial port of the machine.
+// and whose /run/lock is its own, so it sees no serial port of the machine and no lock
+// another program holds on one.
 
+#include "support/privatedev.h"
 #include "support/ptydevice.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 
 #include <unistd.h>
 
+using quarvel::test::PrivateDev;
 using quarvel::test::PtyDevice;
 
 namespace {
@@ -29,24 +32,6 @@ const QPoint kIndicator(24, 12);
 const QRect kLabel1(136, 56, 577, 33);
 const QColor kDark(0x0E, 0x64, 0x03);
 const QColor kBright(0x31, 0xDE, 0x0B);
-
-const char kNamespaceSetup[] = R"(set -e
-real=$(mktemp -d)
-mount --rbind /dev "$real"
-mount -t tmpfs -o mode=755,size=1m quarvel-dev /dev
-for node in null zero full random urandom tty ptmx; do
-    touch /dev/$node
-    mount --bind "$real/$node" /dev/$node
-done
-mkdir /dev/pts /dev/shm
-mount --bind "$real/pts" /dev/pts
-mount --bind "$real/shm" /dev/shm
-touch /dev/ttyUSB0
-mount --bind "$real/${1#/dev/}" /dev/ttyUSB0
-umount -l "$real"
-rmdir "$real"
-exec "$2"
-)";
 
 QString run(const QString &program, const QStringList &arguments, int timeoutMs = 10000)
 {
@@ -74,32 +59,16 @@ class TestShipped : public QObject
     QString m_window;
     QString m_artifacts;
 
-    // Root, unshare, and a root file system whose mounts can be made private to the
-    // program (not so inside a plain chroot).
-    bool canUseNamespaces() const
-    {
-        if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
-            return false;
-        QProcess probe;
-        probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                                                QStringLiteral("private"), QStringLiteral("true")});
-        return probe.waitForFinished() && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-    }
-
     // Starts the program and waits for its window; false if it never showed.
     bool launch(PtyDevice *device, const QString &binary = QStringLiteral(QUARVEL_BINARY))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         m_program.setProcessEnvironment(environment);
-        if (device) {
-            m_program.start(QStringLiteral("unshare"),
-                            {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                             QStringLiteral("sh"), QStringLiteral("-c"), QLatin1String(kNamespaceSetup),
-                             QStringLiteral("sh"), device->slavePath(), binary});
-        } else {
+        if (device)
+            PrivateDev::start(m_program, device->slavePath(), binary);
+        else
             m_program.start(binary, QStringList());
-        }
         if (!m_program.waitForStarted())
             return false;
         m_window.clear();
@@ -202,8 +171,8 @@ private slots:
 
     void theRoadOfOneLine()
     {
-        if (!canUseNamespaces())
-            QSKIP("needs root, unshare and private mounts to give the program a /dev of its own");
+        if (!PrivateDev::available())
+            QSKIP(qPrintable(PrivateDev::why()));
         PtyDevice device;
         QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
 
@@ -281,8 +250,8 @@ private slots:
     void aFailedStartEndsTheProgram()
     {
         QFETCH(QString, port);
-        if (!canUseNamespaces())
-            QSKIP("needs root, unshare and private mounts to give the program a /dev of its own");
+        if (!PrivateDev::available())
+            QSKIP(qPrintable(PrivateDev::why()));
         PtyDevice device;
         QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
         click(kCarregar);
@@ -301,8 +270,8 @@ private slots:
 
     void aPulledCableStopsTheTransfer()
     {
-        if (!canUseNamespaces())
-            QSKIP("needs root, unshare and private mounts to give the program a /dev of its own");
+        if (!PrivateDev::available())
+            QSKIP(qPrintable(PrivateDev::why()));
         auto device = std::make_unique<PtyDevice>();
         QVERIFY2(launch(device.get()), qPrintable(m_program.readAllStandardError()));
         typeInto(kText1, QFINDTESTDATA("../fixtures/three-lines.nmea"));
@@ -322,10 +291,7 @@ private slots:
 
         // A new device at the same place, and TRANSFERIR works again.
         PtyDevice replugged;
-        run(QStringLiteral("nsenter"), {QStringLiteral("-t"), QString::number(m_program.processId()), QStringLiteral("-m"),
-                                        QStringLiteral("sh"), QStringLiteral("-c"),
-                                        QStringLiteral("umount -l /dev/ttyUSB0 && mount --bind %1 /dev/ttyUSB0")
-                                            .arg(replugged.slavePath())});
+        QVERIFY(PrivateDev::replug(m_program.processId(), replugged.slavePath()));
         click(kTransferir);
         QTRY_VERIFY_WITH_TIMEOUT(countLines(replugged.received()) >= 1, 3000);
         QCOMPARE(m_program.state(), QProcess::Running);
@@ -339,8 +305,8 @@ private slots:
         const QString installed = qEnvironmentVariable("QUARVEL_INSTALLED");
         if (installed.isEmpty() || !QFileInfo(installed).isExecutable())
             QSKIP("no installed program to run (CTest's install_and_package test makes one)");
-        if (!canUseNamespaces())
-            QSKIP("needs root, unshare and private mounts to give the program a /dev of its own");
+        if (!PrivateDev::available())
+            QSKIP(qPrintable(PrivateDev::why()));
         PtyDevice device;
         QVERIFY2(launch(&device, installed), qPrintable(m_program.readAllStandardError()));
         click(kCarregar);

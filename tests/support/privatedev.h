@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+namespace quarvel::test {
+
+// Runs a program in a mount namespace of its own whose /dev holds only the basic nodes,
+// the pseudo-terminals and a test's pty bound at /dev/ttyUSB0, so the program sees no
+// serial port of the machine. The namespace has its own /run/lock too: Qt SerialPort
+// keeps its lock files (LCK..ttyUSB0) there, and a program on the host holding that
+// name for a real adapter must not make the start fail.
+class PrivateDev
+{
+public:
+    // Root, unshare, and a root file system whose mounts can be made private (not so
+    // inside a plain chroot). When false, why() says what is missing.
+    static bool available();
+    static QString why();
+
+    // Starts program with arguments in a new namespace, ptySlave as its /dev/ttyUSB0.
+    static void start(QProcess &process, const QString &ptySlave, const QString &program,
+                      const QStringList &arguments = {});
+
+    // A new device plugged in at /dev/ttyUSB0 of the namespace a running program is in.
+    static bool replug(qint64 pid, const QString &ptySlave);
+};
+
+} // namespace quarvel::test
