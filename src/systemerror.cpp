@@ -16,7 +16,7 @@ QString systemErrorText(int error)
     case EISDIR:
         return QStringLiteral("é uma pasta, não um arquivo");
     case ENAMETOOLONG:
-        return QStringLiteral("o nome é longo demais");
+        return QStringLiteral("o caminho ou um dos nomes nele é longo demais");
     case EACCES:
     case EPERM:
         return QStringLiteral("sem permissão de acesso");

@@ -15,10 +15,9 @@ struct Split
 };
 
 // Feeds the input in pieces of pieceSize bytes (0: all at once).
-Split split(const QByteArray &input, qsizetype pieceSize)
+Split split(const QByteArray &input, qsizetype pieceSize, LineSplitter &splitter)
 {
     Split result;
-    LineSplitter splitter;
     const LineSplitter::Sink sink = [&](QByteArray &&line, LineBreak lineBreak) {
         result.rejoined.append(line).append(bytesOf(lineBreak));
         result.lines.append(std::move(line));
@@ -29,6 +28,12 @@ Split split(const QByteArray &input, qsizetype pieceSize)
         splitter.feed(QByteArrayView(input).sliced(at, qMin(step, input.size() - at)), sink);
     splitter.finish(sink);
     return result;
+}
+
+Split split(const QByteArray &input, qsizetype pieceSize)
+{
+    LineSplitter splitter;
+    return split(input, pieceSize, splitter);
 }
 
 } // namespace
@@ -82,6 +87,50 @@ private slots:
         };
         QVERIFY(!splitter.feed("A\nB\nC\nD\n", sink));
         QCOMPARE(taken, (QList<QByteArray>{"A", "B"}));
+        QVERIFY(!splitter.lineTooLong());
+    }
+
+    // A line longer than the bound, its break not counted, ends the splitting before it.
+    void stopsBeforeALineTooLong_data()
+    {
+        using Lines = QList<QByteArray>;
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<qsizetype>("bound");
+        QTest::addColumn<Lines>("expected");
+        QTest::addColumn<bool>("tooLong");
+
+        QTest::newRow("lines at the bound") << QByteArray("abc\nxyz") << qsizetype(3) << Lines{"abc", "xyz"} << false;
+        QTest::newRow("breaks are not counted")
+            << QByteArray("abc\r\nxyz\rdef\n") << qsizetype(3) << Lines{"abc", "xyz", "def"} << false;
+        QTest::newRow("a line past the bound") << QByteArray("ab\nabcd\nx\n") << qsizetype(3) << Lines{"ab"} << true;
+        QTest::newRow("past the bound before a CR")
+            << QByteArray("ab\nabcd\r\nx\n") << qsizetype(3) << Lines{"ab"} << true;
+        QTest::newRow("a last line past the bound")
+            << QByteArray("ab\nabcd") << qsizetype(3) << Lines{"ab"} << true;
+        QTest::newRow("the first line past the bound") << QByteArray("abcd\n") << qsizetype(3) << Lines{} << true;
+        QTest::newRow("empty lines under a bound of 0")
+            << QByteArray("\n\r\n\r") << qsizetype(0) << Lines{"", "", ""} << false;
+        QTest::newRow("one byte over a bound of 0") << QByteArray("\n\rx") << qsizetype(0) << Lines{"", ""} << true;
+    }
+
+    void stopsBeforeALineTooLong()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(qsizetype, bound);
+        QFETCH(QList<QByteArray>, expected);
+        QFETCH(bool, tooLong);
+
+        for (qsizetype pieceSize : {0, 1, 2, 3, 5}) {
+            LineSplitter splitter(bound);
+            const Split result = split(input, pieceSize, splitter);
+            QCOMPARE(result.lines, expected);
+            QCOMPARE(splitter.lineTooLong(), tooLong);
+            // Once stopped, it stays stopped.
+            if (tooLong) {
+                QVERIFY(!splitter.feed("more\n", [](QByteArray &&, LineBreak) { return true; }));
+                QVERIFY(!splitter.finish([](QByteArray &&, LineBreak) { return true; }));
+            }
+        }
     }
 };
 

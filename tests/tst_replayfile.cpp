@@ -1,11 +1,16 @@
 #include "error.h"
 #include "replay/linestore.h"
 #include "replay/replayfile.h"
+#include "support/readfault.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quarvel;
@@ -20,33 +25,40 @@ QList<QByteArray> positions(const LineStore &store)
     return lines;
 }
 
-// A device that hands out its bytes and then fails, as a disk or network share can.
-class FailingDevice : public QIODevice
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+// Runs what in a child process that has given up root for nobody, and returns the text
+// it gave back; empty when the child could not become nobody.
+QString asNobody(const std::function<QString()> &what)
 {
-public:
-    explicit FailingDevice(QByteArray bytes)
-        : m_bytes(std::move(bytes))
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        if (m_bytes.isEmpty()) {
-            setErrorString(QStringLiteral("Input/output error"));
-            return -1;
+    int channel[2];
+    if (::pipe(channel) != 0)
+        qFatal("cannot make a pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::setgroups(0, nullptr) == 0 && ::setgid(kNoGroup) == 0 && ::setuid(kNobody) == 0) {
+            const QByteArray text = what().toUtf8();
+            if (::write(channel[1], text.constData(), size_t(text.size())) != text.size())
+                ::_exit(1);
         }
-        const qint64 n = qMin<qint64>(maxSize, m_bytes.size());
-        memcpy(data, m_bytes.constData(), size_t(n));
-        m_bytes.remove(0, n);
-        return n;
+        ::_exit(0);
     }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-};
+    ::close(channel[1]);
+    QByteArray text;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno != EINTR)
+            break;
+        if (got > 0)
+            text.append(buffer, got);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(text);
+}
 
 } // namespace
 
@@ -76,7 +88,7 @@ private slots:
 
         const LoadResult second = loadReplayFile(fixture("de.txt", "D\nE"), store);
         QCOMPARE(second.added, 2);
-        QVERIFY(!second.truncated);
+        QCOMPARE(second.limit, LoadLimit::None);
         QCOMPARE(positions(store), (QList<QByteArray>{"E", "D", "C", "B", "A"}));
 
         loadReplayFile(fixture("abc.txt", "A\r\nB\r\nC\r\n"), store);
@@ -114,6 +126,8 @@ private slots:
         QTest::newRow("empty path") << QString() << "nenhum caminho foi informado";
         QTest::newRow("path with spaces is not trimmed")
             << " " + fixture("padded.txt", "A\n") << "o arquivo não existe";
+        QTest::newRow("a path longer than the system takes")
+            << m_dir.path() + QStringLiteral("/a").repeated(3000) << "o caminho ou um dos nomes nele é longo demais";
     }
 
     void openFailures()
@@ -133,40 +147,92 @@ private slots:
         QCOMPARE(positions(store), QList<QByteArray>{"kept"});
     }
 
+    // Root reads every file, so as root the load runs in a child that has become nobody.
     void unreadableFileFails()
     {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                       | QFileDevice::ExeOther));
+        const QString path = dir.filePath(QStringLiteral("secret.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("A\n");
+        file.close();
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         if (geteuid() == 0)
-            QSKIP("root reads every file, so no file is unreadable here");
-        const QString path = fixture("secret.txt", "A\n");
-        QFile::setPermissions(path, QFileDevice::WriteOwner);
-        LineStore store;
-        QVERIFY_THROWS_EXCEPTION(Error, loadReplayFile(path, store));
-        QCOMPARE(store.count(), 0);
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNoGroup), 0);
+
+        const auto load = [&path] {
+            LineStore store;
+            try {
+                loadReplayFile(path, store);
+                return QStringLiteral("the load did not fail");
+            } catch (const Error &error) {
+                if (error.code() != ErrorCode::FileOpenFailed || store.count() != 0)
+                    return QStringLiteral("the store changed, or a failure other than the opening's");
+                return error.text();
+            }
+        };
+        const QString text = geteuid() == 0 ? asNobody(load) : load();
+        if (text.isEmpty())
+            QSKIP("this root may not become nobody, so no file is unreadable here");
+        QVERIFY2(text.contains(QStringLiteral("\"%1\": sem permissão de leitura.").arg(path)), qPrintable(text));
+    }
+
+    void readFailingPartWayKeepsWhatWasRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("failAfter");
+        QTest::addColumn<QList<QByteArray>>("kept");
+        QTest::addColumn<QString>("before");
+        QTest::newRow("in the third line")
+            << QByteArray("A\nB\nhalf a line\n") << 8 << QList<QByteArray>{"B", "A"} << "2 linhas";
+        QTest::newRow("in the second line") << QByteArray("A\nhalf\n") << 3 << QList<QByteArray>{"A"} << "1 linha";
+        QTest::newRow("at the first byte") << QByteArray("A\n") << 0 << QList<QByteArray>{} << "0 linhas";
     }
 
     void readFailingPartWayKeepsWhatWasRead()
     {
+        QFETCH(QByteArray, content);
+        QFETCH(int, failAfter);
+        QFETCH(QList<QByteArray>, kept);
+        QFETCH(QString, before);
+        const QString path = fixture(QStringLiteral("flaky %1%2.nmea"), content);
+        const test::ReadFault fault(path, failAfter);
         LineStore store;
-        FailingDevice device("A\nB\nhalf a li");
         try {
-            readLinesInto(device, store, QStringLiteral("flaky %1%2.nmea"));
+            loadReplayFile(path, store);
             QFAIL("the read did not fail");
         } catch (const Error &error) {
             QCOMPARE(error.code(), ErrorCode::FileReadFailed);
-            QVERIFY2(error.text().contains("\"flaky %1%2.nmea\" falhou depois de 2 linhas"), qPrintable(error.text()));
+            // The system's own words, in Portuguese; never its English text.
+            QCOMPARE(error.text(), QStringLiteral("a leitura do arquivo \"%1\" falhou depois de %2: falha de entrada e "
+                                                  "saída; o dispositivo foi desconectado ou deixou de responder.")
+                                       .arg(path, before));
         }
-        QCOMPARE(positions(store), (QList<QByteArray>{"B", "A"}));
+        QCOMPARE(positions(store), kept);
     }
 
+    // Whatever the path is and however the load ends, the file is closed afterwards.
     void leavesNoFileOpen()
     {
         const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
         LineStore store;
         const QString path = fixture("closed.txt", "A\nB\n");
+        const QString fifo = m_dir.filePath(QStringLiteral("closed.fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString longLine = fixture("long-line.txt", "A\n" + QByteArray(kMaxLineLength + 1, 'x'));
         const auto before = openFiles();
         loadReplayFile(path, store);
+        loadReplayFile(longLine, store);
         QVERIFY_THROWS_EXCEPTION(Error, loadReplayFile(m_dir.filePath("absent"), store));
         QVERIFY_THROWS_EXCEPTION(Error, loadReplayFile(m_dir.path(), store));
+        QVERIFY_THROWS_EXCEPTION(Error, loadReplayFile(fifo, store));
+        {
+            const test::ReadFault fault(path, 2);
+            QVERIFY_THROWS_EXCEPTION(Error, loadReplayFile(path, store));
+        }
         QCOMPARE(openFiles(), before);
     }
 
@@ -180,18 +246,73 @@ private slots:
         LineStore store;
         const LoadResult first = loadReplayFile(path, store);
         QCOMPARE(first.added, LineStore::kCapacity);
-        QVERIFY(first.truncated);
+        QCOMPARE(first.limit, LoadLimit::LineCount);
         QCOMPARE(store.count(), LineStore::kCapacity);
         QCOMPARE(store.at(store.count() - 1), QByteArray("$GPTXT,1"));
         QCOMPARE(store.at(0), QByteArray("$GPTXT,32767"));
 
         const LoadResult intoFull = loadReplayFile(fixture("one.nmea", "X\n"), store);
         QCOMPARE(intoFull.added, 0);
-        QVERIFY(intoFull.truncated);
+        QCOMPARE(intoFull.limit, LoadLimit::LineCount);
 
         const LoadResult emptyIntoFull = loadReplayFile(fixture("none.nmea", ""), store);
-        QVERIFY(!emptyIntoFull.truncated);
+        QCOMPARE(emptyIntoFull.limit, LoadLimit::None);
         QCOMPARE(store.count(), LineStore::kCapacity);
+    }
+
+    void stopsBeforeALineTooLong_data()
+    {
+        using Lines = QList<QByteArray>;
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Lines>("stored");
+        QTest::addColumn<LoadLimit>("limit");
+        const QByteArray atBound(kMaxLineLength, 'x');
+        const QByteArray pastBound(kMaxLineLength + 1, 'x');
+        QTest::newRow("a line of 64 KiB loads") << "A\n" + atBound + "\r\nB\n" << Lines{"B", atBound, "A"}
+                                                << LoadLimit::None;
+        QTest::newRow("a last line of 64 KiB without a break loads")
+            << "A\n" + atBound << Lines{atBound, "A"} << LoadLimit::None;
+        QTest::newRow("a line of 64 KiB + 1 stops the load")
+            << "A\n" + pastBound + "\nB\n" << Lines{"A"} << LoadLimit::LineLength;
+        QTest::newRow("a last line of 64 KiB + 1 without a break")
+            << "A\nB\n" + pastBound << Lines{"B", "A"} << LoadLimit::LineLength;
+        QTest::newRow("a megabyte without a break") << QByteArray(1 << 20, '\0') << Lines{} << LoadLimit::LineLength;
+    }
+
+    void stopsBeforeALineTooLong()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QList<QByteArray>, stored);
+        QFETCH(LoadLimit, limit);
+        LineStore store;
+        const LoadResult result = loadReplayFile(fixture("long.nmea", content), store);
+        QCOMPARE(result.limit, limit);
+        QCOMPARE(result.added, stored.size());
+        QCOMPARE(positions(store), stored);
+    }
+
+    // The text of every load counts towards the store's 256 MiB: a line whose text does not
+    // fit is refused whole. Lines share their bytes here, so the store holds little memory.
+    void theStoreHoldsNoMoreThanItsText()
+    {
+        const QByteArray line(kMaxLineLength, 'x');
+        const qsizetype fitting = LineStore::kTextCapacity / line.size();
+        LineStore store;
+        for (qsizetype i = 0; i < fitting; ++i)
+            QVERIFY(store.insertFront(line));
+        QCOMPARE(store.textSize(), LineStore::kTextCapacity);
+        QVERIFY(!store.insertFront("x"));
+        QVERIFY(store.insertFront(QByteArray()));
+        QCOMPARE(store.count(), int(fitting) + 1);
+
+        LineStore almost;
+        for (qsizetype i = 0; i + 1 < fitting; ++i)
+            almost.insertFront(line);
+        const QString path = fixture("text.nmea", line + "\n" + "y\n");
+        const LoadResult result = loadReplayFile(path, almost);
+        QCOMPARE(result.added, 1);
+        QCOMPARE(result.limit, LoadLimit::TextSize);
+        QCOMPARE(almost.textSize(), LineStore::kTextCapacity);
     }
 };
 

@@ -1,11 +1,36 @@
 #include "linesplitter.h"
 
+#include <cstring>
 #include <utility>
 
 namespace quarvel {
 
+namespace {
+
+// The first byte c at or after from, or end; memchr, because a replay file may be
+// hundreds of megabytes that the window waits for.
+const char *find(const char *from, const char *end, char c)
+{
+    const void *found = std::memchr(from, c, size_t(end - from));
+    return found ? static_cast<const char *>(found) : end;
+}
+
+} // namespace
+
+bool LineSplitter::fits(qsizetype length)
+{
+    if (m_pending.size() <= m_maxLineLength - length)
+        return true;
+    m_lineTooLong = true;
+    m_pending.clear();
+    m_pendingCr = false;
+    return false;
+}
+
 bool LineSplitter::emitLine(QByteArrayView tail, LineBreak lineBreak, const Sink &sink)
 {
+    if (!fits(tail.size()))
+        return false;
     QByteArray line;
     if (m_pending.isEmpty()) {
         line = tail.toByteArray();
@@ -20,46 +45,65 @@ bool LineSplitter::emitLine(QByteArrayView tail, LineBreak lineBreak, const Sink
 
 bool LineSplitter::feed(QByteArrayView piece, const Sink &sink)
 {
-    qsizetype start = 0;
-    if (m_pendingCr && !piece.isEmpty()) {
+    if (m_lineTooLong)
+        return false;
+    if (piece.isEmpty())
+        return true;
+    const char *const data = piece.data();
+    const char *const end = data + piece.size();
+    const char *start = data;
+    if (m_pendingCr) {
         m_pendingCr = false;
         const bool crLf = piece.front() == '\n';
         if (crLf)
-            start = 1;
+            ++start;
         if (!emitLine({}, crLf ? LineBreak::CrLf : LineBreak::Cr, sink))
             return false;
     }
 
-    const char *const data = piece.data();
-    const qsizetype size = piece.size();
-    for (qsizetype i = start; i < size; ++i) {
-        const char c = data[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        const QByteArrayView text(data + start, i - start);
-        if (c == '\n') {
+    // The next CR and the next LF, each looked for again only once passed, so a file
+    // without one of them is not searched over and over for it.
+    const char *cr = find(start, end, '\r');
+    const char *lf = find(start, end, '\n');
+    while (cr != end || lf != end) {
+        const char *const brk = cr < lf ? cr : lf;
+        const QByteArrayView text(start, brk - start);
+        if (*brk == '\n') {
+            start = brk + 1;
             if (!emitLine(text, LineBreak::Lf, sink))
                 return false;
-        } else if (i + 1 == size) {
+        } else if (brk + 1 == end) {
             // The LF that may complete this break is in the next piece.
+            if (!fits(text.size()))
+                return false;
             m_pending.append(text);
             m_pendingCr = true;
             return true;
-        } else if (data[i + 1] == '\n') {
-            ++i;
+        } else if (brk[1] == '\n') {
+            start = brk + 2;
             if (!emitLine(text, LineBreak::CrLf, sink))
                 return false;
-        } else if (!emitLine(text, LineBreak::Cr, sink)) {
-            return false;
+        } else {
+            start = brk + 1;
+            if (!emitLine(text, LineBreak::Cr, sink))
+                return false;
         }
-        start = i + 1;
+        if (cr < start)
+            cr = find(start, end, '\r');
+        if (lf < start)
+            lf = find(start, end, '\n');
     }
-    m_pending.append(QByteArrayView(data + start, size - start));
+    const QByteArrayView rest(start, end - start);
+    if (!fits(rest.size()))
+        return false;
+    m_pending.append(rest);
     return true;
 }
 
 bool LineSplitter::finish(const Sink &sink)
 {
+    if (m_lineTooLong)
+        return false;
     if (std::exchange(m_pendingCr, false))
         return emitLine({}, LineBreak::Cr, sink);
     if (m_pending.isEmpty())

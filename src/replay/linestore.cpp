@@ -6,8 +6,9 @@ namespace quarvel {
 
 bool LineStore::insertFront(QByteArray line)
 {
-    if (isFull())
+    if (isFull() || !hasRoomForText(line.size()))
         return false;
+    m_textSize += line.size();
     m_oldestFirst.append(std::move(line));
     return true;
 }

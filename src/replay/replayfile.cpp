@@ -3,39 +3,89 @@
 #include "error.h"
 #include "replay/linesplitter.h"
 #include "replay/linestore.h"
+#include "systemerror.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QString>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quarvel {
 
 namespace {
 
-constexpr qint64 kReadPieceSize = 64 * 1024;
+constexpr qsizetype kReadPieceSize = 64 * 1024;
+constexpr qsizetype kMebibyte = 1024 * 1024;
 
-QString openFailureReason(const QString &path, const QFile &file)
+// Closes the file however the load ends.
+class FileDescriptor
 {
-    if (path.isEmpty())
-        return QStringLiteral("nenhum caminho foi informado");
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("o arquivo não existe");
-    if (info.isDir())
-        return QStringLiteral("o caminho é uma pasta, não um arquivo");
-    if (!info.isReadable())
-        return QStringLiteral("sem permissão de leitura");
-    return file.errorString();
+public:
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileDescriptor() { ::close(m_fd); }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+    int get() const noexcept { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+[[noreturn]] void failToOpen(const QString &path, const QString &reason)
+{
+    throw Error(ErrorCode::FileOpenFailed,
+                QStringLiteral("não foi possível abrir o arquivo \"%1\": %2.").arg(path, reason));
 }
 
-} // namespace
+QString notRegularReason(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("o caminho é uma pasta, não um arquivo");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("o caminho é um pipe nomeado (FIFO), não um arquivo comum");
+    if (S_ISCHR(mode))
+        return QStringLiteral("o caminho é um dispositivo de caracteres, não um arquivo comum");
+    if (S_ISBLK(mode))
+        return QStringLiteral("o caminho é um dispositivo de blocos, não um arquivo comum");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("o caminho é um socket, não um arquivo comum");
+    return QStringLiteral("o caminho não é um arquivo comum");
+}
 
-LoadResult readLinesInto(QIODevice &device, LineStore &store, const QString &name)
+QString pathFailureReason(int error)
+{
+    if (error == ENOENT)
+        return QStringLiteral("o arquivo não existe");
+    return systemErrorText(error);
+}
+
+QString readFailureReason(int error)
+{
+    // Only a file of the kernel's own that waits for data it has not got answers so,
+    // since the file is read without waiting.
+    if (error == EAGAIN)
+        return QStringLiteral("o arquivo não tem dados prontos para a leitura");
+    return systemErrorText(error);
+}
+
+LoadResult readLines(int fd, LineStore &store, const QString &path)
 {
     LoadResult result;
-    LineSplitter splitter;
+    LineSplitter splitter(kMaxLineLength);
     const LineSplitter::Sink sink = [&](QByteArray &&line, LineBreak) {
+        if (store.isFull()) {
+            result.limit = LoadLimit::LineCount;
+            return false;
+        }
         if (!store.insertFront(std::move(line))) {
-            result.truncated = true;
+            result.limit = LoadLimit::TextSize;
             return false;
         }
         ++result.added;
@@ -44,30 +94,98 @@ LoadResult readLinesInto(QIODevice &device, LineStore &store, const QString &nam
 
     QByteArray piece(kReadPieceSize, Qt::Uninitialized);
     for (;;) {
-        const qint64 got = device.read(piece.data(), piece.size());
+        const ssize_t got = ::read(fd, piece.data(), size_t(piece.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0) {
             throw Error(ErrorCode::FileReadFailed,
-                        QStringLiteral("a leitura do arquivo \"%1\" falhou depois de %2 linhas (%3).")
-                            .arg(name, QString::number(result.added), device.errorString()));
+                        QStringLiteral("a leitura do arquivo \"%1\" falhou depois de %2: %3.")
+                            .arg(path, linesText(result.added), readFailureReason(errno)));
         }
         if (got == 0)
             break;
-        if (!splitter.feed(QByteArrayView(piece.constData(), got), sink))
+        if (!splitter.feed(QByteArrayView(piece.constData(), qsizetype(got)), sink)) {
+            if (splitter.lineTooLong())
+                result.limit = LoadLimit::LineLength;
             return result;
+        }
     }
     splitter.finish(sink);
     return result;
 }
 
+} // namespace
+
 LoadResult loadReplayFile(const QString &path, LineStore &store)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        throw Error(ErrorCode::FileOpenFailed,
-                    QStringLiteral("não foi possível abrir o arquivo \"%1\": %2.")
-                        .arg(path, openFailureReason(path, file)));
+    if (path.isEmpty())
+        failToOpen(path, QStringLiteral("nenhum caminho foi informado"));
+    // The path goes to the file system as it is: no Qt resource (":/..."), no URL.
+    const QByteArray name = QFile::encodeName(path);
+    if (name.contains('\0'))
+        failToOpen(path, pathFailureReason(ENOENT));
+
+    // The load does not yield while it reads, so it reads only what ends soon: a
+    // regular file. The kind is known before opening, so that no device is opened (an
+    // open alone raises a serial port's modem lines) and no FIFO waits for a writer.
+    struct stat info{};
+    if (::stat(name.constData(), &info) != 0)
+        failToOpen(path, pathFailureReason(errno));
+    if (!S_ISREG(info.st_mode))
+        failToOpen(path, notRegularReason(info.st_mode));
+
+    // Without waiting, should the path have become a FIFO since; a regular file reads
+    // the same either way.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        failToOpen(path, error == EACCES || error == EPERM ? QStringLiteral("sem permissão de leitura")
+                                                           : pathFailureReason(error));
     }
-    return readLinesInto(file, store, path);
+    const FileDescriptor file(fd);
+    if (::fstat(file.get(), &info) != 0)
+        failToOpen(path, systemErrorText(errno));
+    if (!S_ISREG(info.st_mode))
+        failToOpen(path, notRegularReason(info.st_mode));
+    return readLines(file.get(), store, path);
+}
+
+QString linesText(int count)
+{
+    return count == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(count);
+}
+
+QString loadLimitText(const LoadResult &result, const QString &path)
+{
+    const QString loaded = result.added == 0
+        ? QStringLiteral("nenhuma linha dele foi carregada.")
+        : QStringLiteral("%1 %2 dele, e o restante do arquivo foi deixado de fora.")
+              .arg(result.added == 1 ? QStringLiteral("foi carregada") : QStringLiteral("foram carregadas"),
+                   linesText(result.added));
+    switch (result.limit) {
+    case LoadLimit::None:
+        break;
+    case LoadLimit::LineCount:
+        if (result.added == 0) {
+            return QStringLiteral("A memória de linhas já está cheia (%1): nenhuma linha de \"%2\" foi carregada.")
+                .arg(linesText(LineStore::kCapacity), path);
+        }
+        return QStringLiteral("O arquivo \"%1\" passa do limite de %2 na memória: %3")
+            .arg(path, linesText(LineStore::kCapacity), loaded);
+    case LoadLimit::TextSize:
+        if (result.added == 0) {
+            return QStringLiteral("A memória de linhas não tem lugar para mais texto (o limite é de %1 MiB): "
+                                  "nenhuma linha de \"%2\" foi carregada.")
+                .arg(QString::number(LineStore::kTextCapacity / kMebibyte), path);
+        }
+        return QStringLiteral("O arquivo \"%1\" passa do limite de %2 MiB de texto na memória: %3")
+            .arg(path, QString::number(LineStore::kTextCapacity / kMebibyte), loaded);
+    case LoadLimit::LineLength:
+        return QStringLiteral("A linha %1 do arquivo \"%2\" passa do limite de %3 KiB (%4 bytes) por linha: %5")
+            .arg(QString::number(result.added + 1), path, QString::number(kMaxLineLength / 1024),
+                 QString::number(kMaxLineLength), loaded);
+    }
+    return QString();
 }
 
 } // namespace quarvel

@@ -1,26 +1,46 @@
 #pragma once
 
-class QIODevice;
+#include <QtGlobal>
+
 class QString;
 
 namespace quarvel {
 
 class LineStore;
 
+// No line of a replay file is longer than this (its break not counted); a line is a
+// sentence of a few dozen bytes, and a file without breaks must not be read whole.
+constexpr qsizetype kMaxLineLength = 64 * 1024;
+
+// The bound a load stopped at. The lines before it are in the store; the rest of the
+// file was left out.
+enum class LoadLimit {
+    None,
+    LineCount, // the store holds LineStore::kCapacity lines
+    TextSize, // the next line would take the store's text past LineStore::kTextCapacity
+    LineLength, // the next line is longer than kMaxLineLength
+};
+
 struct LoadResult
 {
     int added = 0;
-    // The store filled up: the file had lines past the ones added, and they were left out.
-    bool truncated = false;
+    LoadLimit limit = LoadLimit::None;
 };
 
-// Reads every line of an open device into the store, in file order, each line going
-// in at the front. Stops at the store's capacity. A read that fails part-way throws
-// Error(FileReadFailed) and leaves the lines read before it in the store.
-LoadResult readLinesInto(QIODevice &device, LineStore &store, const QString &name);
-
-// Opens the file at exactly this path, reads it into the store and closes it again.
-// Throws Error(FileOpenFailed) before anything changes if the file cannot be opened.
+// Opens the file at exactly this path in the file system, reads its lines into the
+// store in file order, each line going in at the front, and closes it again. Only a
+// regular file is read: a directory, a FIFO, a device or a socket throws
+// Error(FileOpenFailed) at once, without waiting for a writer or opening a device;
+// so does a file that cannot be opened, before anything changes. A read that fails
+// part-way throws Error(FileReadFailed) and leaves the lines read before it in the
+// store. The load stops at the store's bounds and at a line that is too long.
 LoadResult loadReplayFile(const QString &path, LineStore &store);
+
+// What the user is told when a load of the file at path stopped at a bound; empty
+// when it did not.
+QString loadLimitText(const LoadResult &result, const QString &path);
+
+// "1 linha", "2 linhas": a count of lines as a message says it.
+QString linesText(int count);
 
 } // namespace quarvel

@@ -208,16 +208,8 @@ void Form1::Command1_Click()
     m_module1.LineCursor = static_cast<qint16>(m_list1.count());
     m_command2->setEnabled(true);
 
-    if (result.truncated) {
-        const QString text = result.added == 0
-            ? QStringLiteral("A memória de linhas já está cheia (%1 linhas): nenhuma linha de \"%2\" "
-                             "foi carregada.")
-                  .arg(QString::number(LineStore::kCapacity), path)
-            : QStringLiteral("O arquivo \"%1\" passa do limite de %2 linhas na memória: foram "
-                             "carregadas %3 linhas dele, e o restante do arquivo foi deixado de fora.")
-                  .arg(path, QString::number(LineStore::kCapacity), QString::number(result.added));
-        showMessage(QMessageBox::Information, text);
-    }
+    if (result.limit != LoadLimit::None)
+        showMessage(QMessageBox::Information, loadLimitText(result, path));
 }
 
 void Form1::Command2_Click()
