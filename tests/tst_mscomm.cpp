@@ -1,6 +1,7 @@
 #include "error.h"
 #include "serial/mscomm.h"
 #include "support/devicedir.h"
+#include "support/eventloop.h"
 #include "support/ptydevice.h"
 
 #include <QSignalSpy>
@@ -199,8 +200,8 @@ private slots:
 
         QTRY_VERIFY(events.contains(MSComm::kEvDeviceFailed));
         QVERIFY(!rig.comm.PortOpen());
-        // Give a storm of errors, if the port were left open, time to show.
-        QTest::qWait(200);
+        // A storm of errors, if the port were left open, would show here.
+        test::runEventLoopPasses();
         QCOMPARE(events.count(MSComm::kEvDeviceFailed), 1);
         QVERIFY(!rig.comm.failureText().isEmpty());
         QVERIFY(rig.comm.failureText().contains(QStringLiteral("ttyUSB0")));
@@ -222,7 +223,7 @@ private slots:
         rig.device.closeMaster();
         rig.comm.setOutput("lost\r\n");
         QTRY_VERIFY(events.contains(MSComm::kEvDeviceFailed));
-        QTest::qWait(200);
+        test::runEventLoopPasses();
         QCOMPARE(events.count(MSComm::kEvDeviceFailed), 1);
         QVERIFY(!rig.comm.PortOpen());
     }

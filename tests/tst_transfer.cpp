@@ -1,5 +1,6 @@
 #include "replay/replaytick.h"
 #include "serial/mscomm.h"
+#include "support/eventloop.h"
 #include "support/windowrig.h"
 #include "window/shape.h"
 
@@ -87,8 +88,9 @@ private slots:
         QCOMPARE(rig.form().Label4()->text(), QStringLiteral("SERIAL TRANSFERINDO"));
         QVERIFY(rig.form().Shape1()->isVisible());
 
-        // The timer itself ticks once a second.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.device().received(), QByteArray("A\r\n"), 2500);
+        // The timer itself ticks (once a second, as the design state says; its pace is
+        // measured in bench/, not here).
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device().received(), QByteArray("A\r\n"), 30000);
     }
 
     void stopAndStartGoOnWhereTheReplayStood()
@@ -216,7 +218,7 @@ private slots:
 
         rig.device().closeMaster();
         QTRY_COMPARE(rig.desktop().boxes.size(), 1);
-        QTest::qWait(200);
+        test::runEventLoopPasses();
         QCOMPARE(rig.desktop().boxes.size(), 1);
         const QString text = rig.desktop().boxes.first().text;
         QVERIFY2(text.startsWith(QStringLiteral("Erro 207: ")), qPrintable(text));

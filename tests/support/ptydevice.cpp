@@ -1,11 +1,13 @@
 #include "ptydevice.h"
 
+#include <QDir>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -57,6 +59,8 @@ PtyDevice::~PtyDevice()
 
 void PtyDevice::readMaster()
 {
+    if (m_master < 0)
+        return;
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(m_master, buffer, sizeof buffer);
@@ -101,6 +105,25 @@ void PtyDevice::closeMaster()
     m_notifier = nullptr;
     ::close(m_master);
     m_master = -1;
+}
+
+bool PtyDevice::isOpenIn(qint64 pid) const
+{
+    // Compared by device number, not by name: in a private /dev the program knows the
+    // slave as /dev/ttyUSB0.
+    // The test's own descriptor names it even after closeMaster() took the name away.
+    struct stat slave {};
+    if (m_slave < 0 || ::fstat(m_slave, &slave) != 0)
+        return false;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QStringList entries = QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        struct stat held {};
+        if (::stat(QString(fds + u'/' + entry).toLocal8Bit().constData(), &held) == 0 && S_ISCHR(held.st_mode)
+            && held.st_rdev == slave.st_rdev)
+            return true;
+    }
+    return false;
 }
 
 } // namespace quarvel::test

@@ -46,8 +46,9 @@ QByteArray WindowRig::tick()
 
 QByteArray WindowRig::takeReceived(PtyDevice &device)
 {
-    // Every tick ends its line with CR LF; wait for the line to be whole.
-    if (!QTest::qWaitFor([&] { return device.received().endsWith("\r\n"); }, 2000))
+    // Every tick ends its line with CR LF; wait for the line to be whole, however busy
+    // the machine.
+    if (!QTest::qWaitFor([&] { return device.received().endsWith("\r\n"); }, 30000))
         return device.received();
     const QByteArray bytes = device.received();
     device.clearReceived();
