@@ -2,7 +2,9 @@
 // with a one-line store and with a full one.
 
 #include "replay/linestore.h"
+#include "support/controls.h"
 #include "support/windowrig.h"
+#include "window/linelist.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +15,7 @@
 #include <vector>
 
 using namespace quarvel;
+using test::control;
 
 namespace {
 
@@ -38,7 +41,8 @@ void measure(const char *what, const QByteArray &file)
     }
     std::sort(us.begin(), us.end());
     std::printf("%s (%d lines): tick median %.1f us, 99th percentile %.1f us, max %.1f us over %d ticks\n", what,
-                rig.form().List1().count(), us[kTicks / 2], us[kTicks * 99 / 100], us.back(), kTicks);
+                control<LineList>(rig.form(), "List1")->store().count(), us[kTicks / 2], us[kTicks * 99 / 100], us.back(),
+                kTicks);
 }
 
 } // namespace

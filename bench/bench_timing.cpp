@@ -5,9 +5,11 @@
 //
 //   bench_timing [ticks] [--flood]        (120 ticks by default)
 
+#include "support/controls.h"
 #include "support/devicedir.h"
 #include "support/fakedesktop.h"
 #include "window/form1.h"
+#include "window/module1.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,6 +34,7 @@
 #include <vector>
 
 using namespace quarvel;
+using test::control;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -80,7 +83,7 @@ int main(int argc, char *argv[])
     test::FakeDesktop desktop;
     Form1 form(dir.ports(), &desktop);
     form.show();
-    form.Text1()->setText(replay);
+    control<QLineEdit>(form, "Text1")->setText(replay);
     form.Command1_Click();
 
     std::mutex mutex;
@@ -159,7 +162,7 @@ int main(int argc, char *argv[])
     if (flood)
         std::printf("the device sent %lld bytes back\n", qlonglong(floodSent.load()));
     std::printf("RSS before %.1f MB, after %.1f MB; received text on show: %lld bytes; message boxes: %lld\n",
-                rssBefore / 1024.0, rssAfter / 1024.0, qlonglong(form.module1().ReceivedText.size()),
-                qlonglong(desktop.boxes.size()));
+                rssBefore / 1024.0, rssAfter / 1024.0,
+                qlonglong(control<Module1>(form, "Module1")->ReceivedText.size()), qlonglong(desktop.boxes.size()));
     return 0;
 }

@@ -1,5 +1,9 @@
 #include "replay/linestore.h"
+#include "support/controls.h"
 #include "support/windowrig.h"
+#include "window/byteslabel.h"
+#include "window/linelist.h"
+#include "window/module1.h"
 #include "window/shape.h"
 
 #include <QFile>
@@ -9,6 +13,7 @@
 #include <QTest>
 
 using namespace quarvel;
+using test::control;
 using test::WindowRig;
 
 namespace {
@@ -44,12 +49,12 @@ private slots:
         WindowRig rig;
         for (const QByteArray &file : files)
             rig.load(file);
-        QCOMPARE(rig.form().List1().count(), cursor);
-        QCOMPARE(int(rig.form().module1().LineCursor), cursor);
-        QVERIFY(rig.form().Command2()->isEnabled());
+        QCOMPARE(control<LineList>(rig.form(), "List1")->store().count(), cursor);
+        QCOMPARE(int(control<Module1>(rig.form(), "Module1")->LineCursor), cursor);
+        QVERIFY(control<QPushButton>(rig.form(), "Command2")->isEnabled());
         // A load touches nothing of the replay's display.
-        QVERIFY(rig.form().Label3()->text().isEmpty());
-        QVERIFY(!rig.form().Shape1()->isVisible());
+        QVERIFY(control<BytesLabel>(rig.form(), "Label3")->text().isEmpty());
+        QVERIFY(!control<Shape>(rig.form(), "Shape1")->isVisible());
         QVERIFY(rig.desktop().boxes.isEmpty());
     }
 
@@ -57,19 +62,19 @@ private slots:
     {
         WindowRig rig;
         rig.load("A\nB\n");
-        rig.form().Text1()->setText(rig.dir().devPath() + "/absent.nmea");
-        QTest::mouseClick(rig.form().Command1(), Qt::LeftButton);
+        control<QLineEdit>(rig.form(), "Text1")->setText(rig.dir().devPath() + "/absent.nmea");
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
 
-        QCOMPARE(rig.form().List1().count(), 2);
-        QCOMPARE(rig.form().module1().LineCursor, qint16(2));
+        QCOMPARE(control<LineList>(rig.form(), "List1")->store().count(), 2);
+        QCOMPARE(control<Module1>(rig.form(), "Module1")->LineCursor, qint16(2));
         QCOMPARE(rig.desktop().boxes.size(), 1);
         QVERIFY(rig.desktop().boxes.first().text.contains("absent.nmea"));
         QVERIFY(rig.desktop().boxes.first().text.contains(QString::fromUtf8("não existe")));
 
         WindowRig fresh;
-        fresh.form().Text1()->setText(fresh.dir().devPath());
-        QTest::mouseClick(fresh.form().Command1(), Qt::LeftButton);
-        QVERIFY(!fresh.form().Command2()->isEnabled());
+        control<QLineEdit>(fresh.form(), "Text1")->setText(fresh.dir().devPath());
+        QTest::mouseClick(control<QPushButton>(fresh.form(), "Command1"), Qt::LeftButton);
+        QVERIFY(!control<QPushButton>(fresh.form(), "Command2")->isEnabled());
         QCOMPARE(fresh.desktop().boxes.size(), 1);
     }
 
@@ -85,11 +90,11 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(lines);
         file.close();
-        rig.form().Text1()->setText(path);
-        QTest::mouseClick(rig.form().Command1(), Qt::LeftButton);
-        QCOMPARE(rig.form().List1().count(), LineStore::kCapacity);
-        QCOMPARE(rig.form().module1().LineCursor, qint16(LineStore::kCapacity));
-        QVERIFY(rig.form().Command2()->isEnabled());
+        control<QLineEdit>(rig.form(), "Text1")->setText(path);
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
+        QCOMPARE(control<LineList>(rig.form(), "List1")->store().count(), LineStore::kCapacity);
+        QCOMPARE(control<Module1>(rig.form(), "Module1")->LineCursor, qint16(LineStore::kCapacity));
+        QVERIFY(control<QPushButton>(rig.form(), "Command2")->isEnabled());
         QCOMPARE(rig.desktop().boxes.size(), 1);
         QVERIFY2(rig.desktop().boxes.first().text.contains(
                      QStringLiteral("\"%1\" passa do limite de 32767 linhas na memória: foram carregadas 32767 linhas")
@@ -98,7 +103,7 @@ private slots:
         QCOMPARE(rig.desktop().boxes.first().title, QStringLiteral("quarvel"));
 
         rig.load("X\n");
-        QCOMPARE(rig.form().List1().count(), LineStore::kCapacity);
+        QCOMPARE(control<LineList>(rig.form(), "List1")->store().count(), LineStore::kCapacity);
         QCOMPARE(rig.desktop().boxes.size(), 2);
         QVERIFY(rig.desktop().boxes.last().text.contains(QString::fromUtf8("já está cheia")));
     }
@@ -107,13 +112,13 @@ private slots:
     void theDefaultPathLoadsTheShippedSample()
     {
         WindowRig rig;
-        QTest::mouseClick(rig.form().Command1(), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
         QVERIFY(rig.desktop().boxes.isEmpty());
-        QCOMPARE(rig.form().List1().count(), 60);
+        QCOMPARE(control<LineList>(rig.form(), "List1")->store().count(), 60);
 
         QStringList kinds;
-        for (int p = rig.form().List1().count() - 1; p >= 0; --p) {
-            const QByteArray line = rig.form().List1().at(p);
+        for (int p = control<LineList>(rig.form(), "List1")->store().count() - 1; p >= 0; --p) {
+            const QByteArray line = control<LineList>(rig.form(), "List1")->store().at(p);
             QVERIFY2(line.startsWith('$') && line.at(line.size() - 3) == '*', line.constData());
             QCOMPARE(line.right(2), nmeaChecksum(QByteArrayView(line).sliced(1, line.size() - 4)));
             kinds.append(QString::fromLatin1(line.mid(3, 3)));

@@ -1,5 +1,8 @@
 #include "serial/mscomm.h"
+#include "support/controls.h"
 #include "support/windowrig.h"
+#include "window/byteslabel.h"
+#include "window/module1.h"
 #include "window/shape.h"
 
 #include <QLabel>
@@ -8,6 +11,7 @@
 #include <QTimer>
 
 using namespace quarvel;
+using test::control;
 using test::WindowRig;
 
 class TestSpeedReceive : public QObject
@@ -38,25 +42,25 @@ private slots:
         WindowRig rig;
         if (duringTransfer) {
             rig.load("A\nB\n");
-            QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
-            QVERIFY(rig.form().Timer1()->isActive());
+            QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
+            QVERIFY(control<QTimer>(rig.form(), "Timer1")->isActive());
         }
         for (const QChar press : presses)
-            QTest::mouseClick(press == u'9' ? rig.form().Command3() : rig.form().Command4(), Qt::LeftButton);
-        QCOMPARE(rig.form().Label7()->text(), caption);
+            QTest::mouseClick(control<QPushButton>(rig.form(), press == u'9' ? "Command3" : "Command4"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>(rig.form(), "Label7")->text(), caption);
         QVERIFY(rig.desktop().boxes.isEmpty());
 
         if (!duringTransfer) {
-            QVERIFY(!rig.form().Command2()->isEnabled());
+            QVERIFY(!control<QPushButton>(rig.form(), "Command2")->isEnabled());
             rig.load("A\nB\n");
-            QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
         }
         QCOMPARE(rig.device().baudRate(), baud);
-        QVERIFY(rig.form().Timer1()->isActive());
-        QCOMPARE(rig.form().Command2()->text(), QStringLiteral("PARAR"));
-        QCOMPARE(rig.form().Label4()->text(), QStringLiteral("SERIAL TRANSFERINDO"));
-        QCOMPARE(rig.form().Shape1()->fillColour(), 222222);
-        rig.form().Timer1()->stop();
+        QVERIFY(control<QTimer>(rig.form(), "Timer1")->isActive());
+        QCOMPARE(control<QPushButton>(rig.form(), "Command2")->text(), QStringLiteral("PARAR"));
+        QCOMPARE(control<QLabel>(rig.form(), "Label4")->text(), QStringLiteral("SERIAL TRANSFERINDO"));
+        QCOMPARE(control<Shape>(rig.form(), "Shape1")->fillColour(), 222222);
+        control<QTimer>(rig.form(), "Timer1")->stop();
         QCOMPARE(rig.tick(), QByteArray("A\r\n"));
     }
 
@@ -77,16 +81,16 @@ private slots:
         QVERIFY(rig.start());
         for (const QByteArray &delivery : deliveries) {
             rig.device().write(delivery);
-            QTRY_COMPARE(rig.form().module1().ReceivedText, delivery);
-            QCOMPARE(rig.form().Label1()->text().toLatin1(), delivery);
+            QTRY_COMPARE(control<Module1>(rig.form(), "Module1")->ReceivedText, delivery);
+            QCOMPARE(control<BytesLabel>(rig.form(), "Label1")->caption(), delivery);
         }
-        QCOMPARE(rig.form().Label1()->geometry(), QRect(136, 56, 577, 33));
+        QCOMPARE(control<BytesLabel>(rig.form(), "Label1")->geometry(), QRect(136, 56, 577, 33));
 
         // A stop, a load and a tick leave it on show.
         rig.tick();
         rig.load("B\n");
-        QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
-        QCOMPARE(rig.form().Label1()->text().toLatin1(), deliveries.last());
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
+        QCOMPARE(control<BytesLabel>(rig.form(), "Label1")->caption(), deliveries.last());
         QVERIFY(rig.desktop().boxes.isEmpty());
     }
 
@@ -96,12 +100,12 @@ private slots:
         rig.load("A\n");
         QVERIFY(rig.start());
         rig.device().write("hello");
-        QTRY_COMPARE(rig.form().Label1()->text(), QStringLiteral("hello"));
+        QTRY_COMPARE(control<BytesLabel>(rig.form(), "Label1")->text(), QStringLiteral("hello"));
         // A receive notification whose data was already taken delivers nothing.
-        QCOMPARE(rig.form().MSComm1()->CommEvent(), MSComm::kEvReceive);
-        emit rig.form().MSComm1()->OnComm();
-        QVERIFY(rig.form().module1().ReceivedText.isEmpty());
-        QVERIFY(rig.form().Label1()->text().isEmpty());
+        QCOMPARE(control<MSComm>(rig.form(), "MSComm1")->CommEvent(), MSComm::kEvReceive);
+        rig.form().MSComm1_OnComm();
+        QVERIFY(control<Module1>(rig.form(), "Module1")->ReceivedText.isEmpty());
+        QVERIFY(control<BytesLabel>(rig.form(), "Label1")->text().isEmpty());
     }
 
     void aDeviceFailureLeavesTheReceivedTextAlone()
@@ -110,11 +114,11 @@ private slots:
         rig.load("A\n");
         QVERIFY(rig.start());
         rig.device().write("last words");
-        QTRY_COMPARE(rig.form().Label1()->text(), QStringLiteral("last words"));
+        QTRY_COMPARE(control<BytesLabel>(rig.form(), "Label1")->text(), QStringLiteral("last words"));
         rig.device().closeMaster();
         QTRY_COMPARE(rig.desktop().boxes.size(), 1);
-        QCOMPARE(rig.form().Label1()->text(), QStringLiteral("last words"));
-        QCOMPARE(rig.form().module1().ReceivedText, QByteArray("last words"));
+        QCOMPARE(control<BytesLabel>(rig.form(), "Label1")->text(), QStringLiteral("last words"));
+        QCOMPARE(control<Module1>(rig.form(), "Module1")->ReceivedText, QByteArray("last words"));
     }
 };
 

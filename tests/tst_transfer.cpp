@@ -1,7 +1,10 @@
 #include "replay/replaytick.h"
 #include "serial/mscomm.h"
+#include "support/controls.h"
 #include "support/eventloop.h"
 #include "support/windowrig.h"
+#include "window/byteslabel.h"
+#include "window/module1.h"
 #include "window/shape.h"
 
 #include <QLabel>
@@ -11,6 +14,7 @@
 #include <QTimer>
 
 using namespace quarvel;
+using test::control;
 using test::PtyDevice;
 using test::WindowRig;
 
@@ -55,13 +59,13 @@ private slots:
         WindowRig rig;
         rig.load(file);
         QVERIFY(rig.start());
-        QCOMPARE(rig.form().Shape1()->fillColour(), D);
-        QVERIFY(rig.form().Shape1()->isVisible());
+        QCOMPARE(control<Shape>(rig.form(), "Shape1")->fillColour(), D);
+        QVERIFY(control<Shape>(rig.form(), "Shape1")->isVisible());
 
         for (qsizetype k = 0; k < shown.size(); ++k) {
             QCOMPARE(rig.tick(), shown.at(k) + "\r\n");
-            QCOMPARE(rig.form().Label3()->text().toLatin1(), shown.at(k));
-            QCOMPARE(rig.form().Shape1()->fillColour(), colours.at(k));
+            QCOMPARE(control<BytesLabel>(rig.form(), "Label3")->caption(), shown.at(k));
+            QCOMPARE(control<Shape>(rig.form(), "Shape1")->fillColour(), colours.at(k));
         }
         QVERIFY(rig.desktop().boxes.isEmpty());
     }
@@ -71,22 +75,22 @@ private slots:
         WindowRig rig;
         rig.load("A\n");
         QVERIFY(rig.start());
-        rig.form().Shape1()->setFillColour(0x123456);
+        control<Shape>(rig.form(), "Shape1")->setFillColour(0x123456);
         rig.tick();
-        QCOMPARE(rig.form().Shape1()->fillColour(), D);
+        QCOMPARE(control<Shape>(rig.form(), "Shape1")->fillColour(), D);
     }
 
     void startShowsTheRunningState()
     {
         WindowRig rig;
         rig.load("A\n");
-        QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
-        QVERIFY(rig.form().MSComm1()->PortOpen());
-        QVERIFY(rig.form().Timer1()->isActive());
-        QCOMPARE(rig.form().Command2()->text(), QStringLiteral("PARAR"));
-        QVERIFY(rig.form().Label4()->isVisible());
-        QCOMPARE(rig.form().Label4()->text(), QStringLiteral("SERIAL TRANSFERINDO"));
-        QVERIFY(rig.form().Shape1()->isVisible());
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
+        QVERIFY(control<MSComm>(rig.form(), "MSComm1")->PortOpen());
+        QVERIFY(control<QTimer>(rig.form(), "Timer1")->isActive());
+        QCOMPARE(control<QPushButton>(rig.form(), "Command2")->text(), QStringLiteral("PARAR"));
+        QVERIFY(control<QLabel>(rig.form(), "Label4")->isVisible());
+        QCOMPARE(control<QLabel>(rig.form(), "Label4")->text(), QStringLiteral("SERIAL TRANSFERINDO"));
+        QVERIFY(control<Shape>(rig.form(), "Shape1")->isVisible());
 
         // The timer itself ticks (once a second, as the design state says; its pace is
         // measured in bench/, not here).
@@ -101,22 +105,22 @@ private slots:
         QCOMPARE(rig.tick(), QByteArray("A\r\n"));
         QCOMPARE(rig.tick(), QByteArray("B\r\n"));
 
-        QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
-        QVERIFY(!rig.form().Timer1()->isActive());
-        QVERIFY(!rig.form().MSComm1()->PortOpen());
-        QCOMPARE(rig.form().Command2()->text(), QStringLiteral("TRANSFERIR"));
-        QCOMPARE(rig.form().Label4()->text(), QStringLiteral("SERIAL PARADA"));
-        QVERIFY(rig.form().Label4()->isVisible());
-        QVERIFY(rig.form().Shape1()->isVisible());
-        QCOMPARE(rig.form().Shape1()->fillColour(), D);
-        QCOMPARE(rig.form().Label3()->text(), QStringLiteral("B"));
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
+        QVERIFY(!control<QTimer>(rig.form(), "Timer1")->isActive());
+        QVERIFY(!control<MSComm>(rig.form(), "MSComm1")->PortOpen());
+        QCOMPARE(control<QPushButton>(rig.form(), "Command2")->text(), QStringLiteral("TRANSFERIR"));
+        QCOMPARE(control<QLabel>(rig.form(), "Label4")->text(), QStringLiteral("SERIAL PARADA"));
+        QVERIFY(control<QLabel>(rig.form(), "Label4")->isVisible());
+        QVERIFY(control<Shape>(rig.form(), "Shape1")->isVisible());
+        QCOMPARE(control<Shape>(rig.form(), "Shape1")->fillColour(), D);
+        QCOMPARE(control<BytesLabel>(rig.form(), "Label3")->text(), QStringLiteral("B"));
 
         QVERIFY(rig.start());
-        QCOMPARE(rig.form().Command2()->text(), QStringLiteral("PARAR"));
-        QCOMPARE(rig.form().Label4()->text(), QStringLiteral("SERIAL TRANSFERINDO"));
-        QCOMPARE(rig.form().Shape1()->fillColour(), D);
+        QCOMPARE(control<QPushButton>(rig.form(), "Command2")->text(), QStringLiteral("PARAR"));
+        QCOMPARE(control<QLabel>(rig.form(), "Label4")->text(), QStringLiteral("SERIAL TRANSFERINDO"));
+        QCOMPARE(control<Shape>(rig.form(), "Shape1")->fillColour(), D);
         QCOMPARE(rig.tick(), QByteArray("C\r\n"));
-        QCOMPARE(rig.form().Shape1()->fillColour(), B);
+        QCOMPARE(control<Shape>(rig.form(), "Shape1")->fillColour(), B);
         QCOMPARE(rig.tick(), QByteArray("C\r\n"));
         QCOMPARE(rig.tick(), QByteArray("A\r\n"));
     }
@@ -126,14 +130,14 @@ private slots:
         WindowRig rig;
         rig.load("A\nB\nC\n");
         QVERIFY(rig.start());
-        rig.form().Timer1()->start();
+        control<QTimer>(rig.form(), "Timer1")->start();
         QCOMPARE(rig.tick(), QByteArray("A\r\n"));
         QCOMPARE(rig.tick(), QByteArray("B\r\n"));
 
         rig.load("D\nE\n");
-        QVERIFY(rig.form().Timer1()->isActive());
-        QVERIFY(rig.form().MSComm1()->PortOpen());
-        rig.form().Timer1()->stop();
+        QVERIFY(control<QTimer>(rig.form(), "Timer1")->isActive());
+        QVERIFY(control<MSComm>(rig.form(), "MSComm1")->PortOpen());
+        control<QTimer>(rig.form(), "Timer1")->stop();
 
         QList<QByteArray> sent;
         for (int k = 0; k < 7; ++k)
@@ -150,10 +154,10 @@ private slots:
         QVERIFY(rig.start());
         QCOMPARE(rig.tick(), QByteArray("A\r\n"));
 
-        rig.form().Text2()->setText(QStringLiteral("2"));
+        control<QLineEdit>(rig.form(), "Text2")->setText(QStringLiteral("2"));
         QCOMPARE(rig.tick(), QByteArray("B\r\n"));
 
-        QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
         QVERIFY(rig.start());
         rig.form().Timer1_Timer();
         QCOMPARE(rig.takeReceived(second), QByteArray("C\r\n"));
@@ -189,8 +193,8 @@ private slots:
             other.setPortOpen(true);
         }
         rig.load("A\n");
-        rig.form().Text2()->setText(port);
-        QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
+        control<QLineEdit>(rig.form(), "Text2")->setText(port);
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
 
         QCOMPARE(rig.desktop().boxes.size(), 1);
         const test::FakeDesktop::Box &box = rig.desktop().boxes.first();
@@ -199,12 +203,12 @@ private slots:
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
         QCOMPARE(rig.desktop().endings, QList<int>{1});
-        QVERIFY(!rig.form().MSComm1()->PortOpen());
-        QVERIFY(!rig.form().Timer1()->isActive());
+        QVERIFY(!control<MSComm>(rig.form(), "MSComm1")->PortOpen());
+        QVERIFY(!control<QTimer>(rig.form(), "Timer1")->isActive());
 
         // The program is ending: no further event is handled.
-        QTest::mouseClick(rig.form().Command3(), Qt::LeftButton);
-        QVERIFY(rig.form().Label7()->text().isEmpty());
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command3"), Qt::LeftButton);
+        QVERIFY(control<QLabel>(rig.form(), "Label7")->text().isEmpty());
         QCOMPARE(rig.desktop().boxes.size(), 1);
     }
 
@@ -213,7 +217,7 @@ private slots:
         WindowRig rig;
         rig.load("A\nB\nC\n");
         QVERIFY(rig.start());
-        rig.form().Timer1()->start();
+        control<QTimer>(rig.form(), "Timer1")->start();
         QCOMPARE(rig.tick(), QByteArray("A\r\n"));
 
         rig.device().closeMaster();
@@ -225,11 +229,11 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("ttyUSB0")));
         QVERIFY(rig.desktop().endings.isEmpty());
 
-        QVERIFY(!rig.form().Timer1()->isActive());
-        QVERIFY(!rig.form().MSComm1()->PortOpen());
-        QCOMPARE(rig.form().Command2()->text(), QStringLiteral("TRANSFERIR"));
-        QCOMPARE(rig.form().Label4()->text(), QStringLiteral("SERIAL PARADA"));
-        QCOMPARE(rig.form().module1().LineCursor, qint16(2));
+        QVERIFY(!control<QTimer>(rig.form(), "Timer1")->isActive());
+        QVERIFY(!control<MSComm>(rig.form(), "MSComm1")->PortOpen());
+        QCOMPARE(control<QPushButton>(rig.form(), "Command2")->text(), QStringLiteral("TRANSFERIR"));
+        QCOMPARE(control<QLabel>(rig.form(), "Label4")->text(), QStringLiteral("SERIAL PARADA"));
+        QCOMPARE(control<Module1>(rig.form(), "Module1")->LineCursor, qint16(2));
 
         // Plugged back in: the replay goes on.
         PtyDevice replugged;
@@ -242,8 +246,8 @@ private slots:
     void clickingTransferBeforeALoadDoesNothing()
     {
         WindowRig rig;
-        QTest::mouseClick(rig.form().Command2(), Qt::LeftButton);
-        QVERIFY(!rig.form().MSComm1()->PortOpen());
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
+        QVERIFY(!control<MSComm>(rig.form(), "MSComm1")->PortOpen());
         QVERIFY(rig.desktop().boxes.isEmpty());
     }
 };

@@ -1,8 +1,11 @@
 #include "quarvel/version.h"
 #include "serial/mscomm.h"
+#include "support/controls.h"
 #include "support/devicedir.h"
 #include "support/fakedesktop.h"
 #include "window/form1.h"
+#include "window/linelist.h"
+#include "window/module1.h"
 #include "window/shape.h"
 
 #include <QApplication>
@@ -14,20 +17,9 @@
 #include <QTimer>
 
 using namespace quarvel;
+using test::control;
 
 namespace {
-
-QWidget *control(const Form1 &form, const QString &name)
-{
-    const QHash<QString, QWidget *> controls{
-        {"Shape1", form.Shape1()},     {"Label4", form.Label4()},     {"Label3", form.Label3()},
-        {"Label6", form.Label6()},     {"Label1", form.Label1()},     {"Command2", form.Command2()},
-        {"Command3", form.Command3()}, {"Command4", form.Command4()}, {"Text2", form.Text2()},
-        {"Label5", form.Label5()},     {"Label7", form.Label7()},     {"Text1", form.Text1()},
-        {"Command1", form.Command1()},
-    };
-    return controls.value(name);
-}
 
 QString textOf(QWidget *widget)
 {
@@ -105,7 +97,7 @@ private slots:
         QFETCH(bool, msSansSerif);
         QFETCH(bool, bold);
 
-        QWidget *widget = control(*m_form, name);
+        QWidget *widget = m_form->findChild<QWidget *>(name);
         QVERIFY(widget);
         QCOMPARE(widget->geometry(), geometry);
         QCOMPARE(textOf(widget), text);
@@ -133,21 +125,21 @@ private slots:
         QVERIFY(m_form->autoFillBackground());
         QVERIFY(!m_form->windowIcon().isNull());
 
-        QCOMPARE(m_form->List1().count(), 0);
-        QCOMPARE(m_form->module1().LineCursor, qint16(0));
-        QVERIFY(m_form->module1().ReceivedText.isEmpty());
-        QVERIFY(!m_form->Timer1()->isActive());
-        QCOMPARE(m_form->Timer1()->interval(), 1000);
-        QCOMPARE(m_form->Timer1()->timerType(), Qt::PreciseTimer);
-        QVERIFY(!m_form->MSComm1()->PortOpen());
-        QCOMPARE(m_form->MSComm1()->Settings(), QStringLiteral("9600,n,8,1"));
+        QCOMPARE(control<LineList>(*m_form, "List1")->store().count(), 0);
+        QCOMPARE(control<Module1>(*m_form, "Module1")->LineCursor, qint16(0));
+        QVERIFY(control<Module1>(*m_form, "Module1")->ReceivedText.isEmpty());
+        QVERIFY(!control<QTimer>(*m_form, "Timer1")->isActive());
+        QCOMPARE(control<QTimer>(*m_form, "Timer1")->interval(), 1000);
+        QCOMPARE(control<QTimer>(*m_form, "Timer1")->timerType(), Qt::PreciseTimer);
+        QVERIFY(!control<MSComm>(*m_form, "MSComm1")->PortOpen());
+        QCOMPARE(control<MSComm>(*m_form, "MSComm1")->Settings(), QStringLiteral("9600,n,8,1"));
         // The line store is data, not a widget: nothing of it can show.
         QCOMPARE(m_form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), 13);
     }
 
     void defaultPathIsTheShippedSample()
     {
-        const QFileInfo sample(m_form->Text1()->text());
+        const QFileInfo sample(control<QLineEdit>(*m_form, "Text1")->text());
         QVERIFY2(sample.isFile(), qPrintable(sample.filePath()));
         QCOMPARE(sample.fileName(), QStringLiteral("sample.nmea"));
         QCOMPARE(sample.absolutePath(), QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/quarvel"));
@@ -155,27 +147,25 @@ private slots:
 
     void tabOrderAndFocus()
     {
-        QCOMPARE(QApplication::focusWidget(), m_form->Text1());
-        const auto chain = [this](int steps) {
-            QList<QWidget *> seen;
+        QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(*m_form, "Text1"));
+        const auto chain = [](int steps) {
+            QStringList seen;
             for (int i = 0; i < steps; ++i) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                seen.append(QApplication::focusWidget());
+                seen.append(QApplication::focusWidget()->objectName());
             }
             return seen;
         };
-        QCOMPARE(chain(5), (QList<QWidget *>{m_form->Command1(), m_form->Text2(), m_form->Command3(),
-                                             m_form->Command4(), m_form->Text1()}));
+        QCOMPARE(chain(5), (QStringList{"Command1", "Text2", "Command3", "Command4", "Text1"}));
 
-        m_form->Command2()->setEnabled(true);
-        QCOMPARE(chain(6), (QList<QWidget *>{m_form->Command1(), m_form->Command2(), m_form->Text2(),
-                                             m_form->Command3(), m_form->Command4(), m_form->Text1()}));
+        control<QPushButton>(*m_form, "Command2")->setEnabled(true);
+        QCOMPARE(chain(6), (QStringList{"Command1", "Command2", "Text2", "Command3", "Command4", "Text1"}));
     }
 
     void aFailureLeavingAHandlerIsShownOnceAndTheProgramGoesOn()
     {
-        m_form->Text1()->setText(m_dir.devPath() + "/no-such.nmea");
-        QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+        control<QLineEdit>(*m_form, "Text1")->setText(m_dir.devPath() + "/no-such.nmea");
+        QTest::mouseClick(control<QPushButton>(*m_form, "Command1"), Qt::LeftButton);
 
         QCOMPARE(m_desktop.boxes.size(), 1);
         const test::FakeDesktop::Box &box = m_desktop.boxes.first();
@@ -186,18 +176,19 @@ private slots:
         QVERIFY(m_desktop.endings.isEmpty());
 
         // What the handler had not done stays undone, and the window still answers.
-        QVERIFY(!m_form->Command2()->isEnabled());
-        QTest::mouseClick(m_form->Command4(), Qt::LeftButton);
-        QCOMPARE(m_form->Label7()->text(), QStringLiteral("4800bps"));
+        QVERIFY(!control<QPushButton>(*m_form, "Command2")->isEnabled());
+        QTest::mouseClick(control<QPushButton>(*m_form, "Command4"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>(*m_form, "Label7")->text(), QStringLiteral("4800bps"));
         QCOMPARE(m_desktop.boxes.size(), 1);
     }
 
     void portBoxTooltipListsTheNumbers()
     {
         const auto tooltip = [this] {
-            QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), m_form->Text2()->mapToGlobal(QPoint(2, 2)));
-            QApplication::sendEvent(m_form->Text2(), &event);
-            return m_form->Text2()->toolTip();
+            auto *text2 = control<QLineEdit>(*m_form, "Text2");
+            QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), text2->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(text2, &event);
+            return text2->toolTip();
         };
         QCOMPARE(tooltip(), QStringLiteral("nenhuma porta serial encontrada"));
         m_dir.addNode("ttyUSB0");

@@ -10,6 +10,11 @@ void Desktop::runModal(QMessageBox &box)
     box.exec();
 }
 
+void Desktop::open(QMessageBox &box)
+{
+    box.open();
+}
+
 void Desktop::endProgram(int status)
 {
     QCoreApplication::exit(status);

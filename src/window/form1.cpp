@@ -6,8 +6,12 @@
 #include "replay/replaytick.h"
 #include "serial/mscomm.h"
 #include "serial/portnumber.h"
+#include "window/byteslabel.h"
 #include "window/colours.h"
+#include "window/commandbutton.h"
 #include "window/desktop.h"
+#include "window/linelist.h"
+#include "window/module1.h"
 #include "window/portbox.h"
 #include "window/shape.h"
 
@@ -34,6 +38,9 @@ constexpr int kTwipsPerPixel = 15;
 constexpr int kWhite = 0xFFFFFF;
 constexpr int kBlue = 0xFF0000;
 constexpr int kRed = 0x0000FF;
+
+// The cause under which the notices of a load share one box.
+constexpr int kLoadNotice = 0;
 
 // Places a control by its position and size in twips.
 void place(QWidget *control, int left, int top, int width, int height)
@@ -62,12 +69,48 @@ QFont msSansSerif(qreal pointSize, QFont::Weight weight)
     return font;
 }
 
+// The window is white by design, so it brings its whole light look along instead of
+// taking the desktop's: under a dark theme the desktop's near-white text would vanish
+// on the white window and its buttons and boxes would turn dark. Every role is set, so
+// nothing of the desktop's palette shows through.
+QPalette lightLook()
+{
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    const QColor grey(0x78, 0x78, 0x78);
+    // Shades of a light grey button face, with black text on it.
+    QPalette palette(QColor(0xF0, 0xF0, 0xF0));
+    palette.setColor(QPalette::WindowText, black);
+    palette.setColor(QPalette::Base, white);
+    palette.setColor(QPalette::AlternateBase, QColor(0xF5, 0xF5, 0xF5));
+    palette.setColor(QPalette::Text, black);
+    palette.setColor(QPalette::ButtonText, black);
+    palette.setColor(QPalette::BrightText, white);
+    palette.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+    palette.setColor(QPalette::HighlightedText, white);
+    palette.setColor(QPalette::Link, QColor(0x00, 0x00, 0xFF));
+    palette.setColor(QPalette::LinkVisited, QColor(0xFF, 0x00, 0xFF));
+    palette.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
+    palette.setColor(QPalette::ToolTipText, black);
+    palette.setColor(QPalette::PlaceholderText, grey);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, grey);
+    return palette;
+}
+
 QLabel *makeLabel(QWidget *parent, const QString &text)
 {
     auto *label = new QLabel(text, parent);
-    // Lines and received text are shown as they are, never read as markup.
     label->setTextFormat(Qt::PlainText);
+    label->setAccessibleDescription(text);
     return label;
+}
+
+// A screen reader names a label by its role; what it shows is the description.
+void setCaption(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setAccessibleDescription(text);
 }
 
 QString defaultReplayPath()
@@ -91,7 +134,7 @@ Form1::Form1(PortDirectory ports, Desktop *desktop, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QUARVEL"));
     setWindowIcon(QIcon(QStringLiteral(":/quarvel.png")));
-    QPalette palette = this->palette();
+    QPalette palette = lightLook();
     palette.setColor(QPalette::Window, fromBgr(kWhite));
     setPalette(palette);
     setAutoFillBackground(true);
@@ -101,63 +144,77 @@ Form1::Form1(PortDirectory ports, Desktop *desktop, QWidget *parent)
     m_shape1 = new Shape(this);
     m_shape1->setObjectName(QStringLiteral("Shape1"));
     place(m_shape1, 120, 0, 495, 375);
+    m_shape1->setAccessibleName(QStringLiteral("Indicador de atividade da transferência"));
     m_shape1->hide();
 
     m_label4 = makeLabel(this, QStringLiteral("SERIAL TRANSFERINDO"));
     m_label4->setObjectName(QStringLiteral("Label4"));
     place(m_label4, 720, 120, 2055, 255);
     setTextColour(m_label4, kBlue);
+    m_label4->setAccessibleName(QStringLiteral("Estado da transferência"));
     m_label4->hide();
 
-    m_label3 = makeLabel(this, QString());
+    m_label3 = new BytesLabel(BytesLabel::Lines::One, this);
     m_label3->setObjectName(QStringLiteral("Label3"));
     place(m_label3, 3000, 120, 7695, 255);
+    m_label3->setAccessibleName(QStringLiteral("Linha enviada por último"));
 
     m_label6 = makeLabel(this, QStringLiteral("Mensagem do radar:"));
     m_label6->setObjectName(QStringLiteral("Label6"));
     place(m_label6, 240, 840, 1695, 375);
     setTextColour(m_label6, kBlue);
+    m_label6->setAccessibleName(QStringLiteral("Título da mensagem do radar"));
 
-    m_label1 = makeLabel(this, QString());
+    m_label1 = new BytesLabel(BytesLabel::Lines::AsReceived, this);
     m_label1->setObjectName(QStringLiteral("Label1"));
     place(m_label1, 2040, 840, 8655, 495);
     m_label1->setFont(msSansSerif(9.75, QFont::Normal));
+    m_label1->setAccessibleName(QStringLiteral("Mensagem recebida do radar"));
 
-    m_command2 = new QPushButton(QStringLiteral("TRANSFERIR"), this);
+    m_command2 = new CommandButton(QStringLiteral("TRANSFERIR"), this);
     m_command2->setObjectName(QStringLiteral("Command2"));
     place(m_command2, 8760, 1440, 1935, 375);
     m_command2->setEnabled(false);
 
-    m_command3 = new QPushButton(QStringLiteral("9600bps"), this);
+    m_command3 = new CommandButton(QStringLiteral("9600bps"), this);
     m_command3->setObjectName(QStringLiteral("Command3"));
     place(m_command3, 5160, 1680, 1335, 495);
+    m_command3->setAccessibleName(QStringLiteral("Velocidade de 9600 bits por segundo"));
 
-    m_command4 = new QPushButton(QStringLiteral("4800bps"), this);
+    m_command4 = new CommandButton(QStringLiteral("4800bps"), this);
     m_command4->setObjectName(QStringLiteral("Command4"));
     place(m_command4, 6600, 1680, 1335, 495);
+    m_command4->setAccessibleName(QStringLiteral("Velocidade de 4800 bits por segundo"));
 
     m_text2 = new PortBox(ports, this);
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->setText(QStringLiteral("1"));
     place(m_text2, 3360, 1800, 375, 375);
+    m_text2->setAccessibleName(QStringLiteral("Número da porta serial"));
 
     m_label5 = makeLabel(this, QStringLiteral("CommPort"));
     m_label5->setObjectName(QStringLiteral("Label5"));
     place(m_label5, 3960, 1800, 855, 375);
+    m_label5->setAccessibleName(QStringLiteral("Título do número da porta"));
 
     m_label7 = makeLabel(this, QString());
     m_label7->setObjectName(QStringLiteral("Label7"));
     place(m_label7, 8880, 1920, 1815, 375);
     setTextColour(m_label7, kRed);
     m_label7->setFont(msSansSerif(9.75, QFont::Bold));
+    m_label7->setAccessibleName(QStringLiteral("Velocidade da linha escolhida"));
 
     m_text1 = new QLineEdit(defaultReplayPath(), this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     place(m_text1, 600, 2400, 8055, 495);
+    m_text1->setAccessibleName(QStringLiteral("Caminho do arquivo de reprodução"));
 
-    m_command1 = new QPushButton(QStringLiteral("Carregar Arquivo"), this);
+    m_command1 = new CommandButton(QStringLiteral("Carregar Arquivo"), this);
     m_command1->setObjectName(QStringLiteral("Command1"));
     place(m_command1, 8760, 2520, 1935, 375);
+
+    m_list1 = new LineList(this);
+    m_list1->setObjectName(QStringLiteral("List1"));
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(QStringLiteral("Timer1"));
@@ -166,6 +223,9 @@ Form1::Form1(PortDirectory ports, Desktop *desktop, QWidget *parent)
 
     m_mscomm1 = new MSComm(std::move(ports), this);
     m_mscomm1->setObjectName(QStringLiteral("MSComm1"));
+
+    m_module1 = new Module1(this);
+    m_module1->setObjectName(QStringLiteral("Module1"));
 
     setTabOrder(m_text1, m_command1);
     setTabOrder(m_command1, m_command2);
@@ -191,21 +251,45 @@ void Form1::deliver(Handler handler)
     try {
         (this->*handler)();
     } catch (const Error &error) {
-        showMessage(QMessageBox::Warning, QStringLiteral("Erro %1: %2").arg(error.number()).arg(error.text()));
+        showBox(error.number(), QMessageBox::Warning,
+                QStringLiteral("Erro %1: %2").arg(error.number()).arg(error.text()));
     }
 }
 
 void Form1::showMessage(QMessageBox::Icon icon, const QString &text)
 {
-    QMessageBox box(icon, QLatin1String(kApplicationName), text, QMessageBox::Ok, this);
+    showBox(kLoadNotice, icon, text);
+}
+
+void Form1::showBox(int cause, QMessageBox::Icon icon, const QString &text)
+{
+    if (QMessageBox *open = m_openBoxes.value(cause)) {
+        open->setText(text);
+        return;
+    }
+    auto *box = new QMessageBox(icon, QLatin1String(kApplicationName), text, QMessageBox::Ok, this);
+    m_openBoxes.insert(cause, box);
+    connect(box, &QDialog::finished, this, [this, cause, box] {
+        m_openBoxes.remove(cause);
+        box->deleteLater();
+    });
+    m_desktop->open(*box);
+}
+
+void Form1::showFailedStart(const Error &error)
+{
+    QMessageBox box(QMessageBox::NoIcon, QLatin1String(kApplicationName),
+                    QStringLiteral("Não foi possível abrir a porta serial."), QMessageBox::Ok, this);
+    // What the typed number named and why it failed, so the user need not guess.
+    box.setInformativeText(error.text());
     m_desktop->runModal(box);
 }
 
 void Form1::Command1_Click()
 {
     const QString path = m_text1->text();
-    const LoadResult result = loadReplayFile(path, m_list1);
-    m_module1.LineCursor = static_cast<qint16>(m_list1.count());
+    const LoadResult result = loadReplayFile(path, m_list1->store());
+    m_module1->LineCursor = static_cast<qint16>(m_list1->store().count());
     m_command2->setEnabled(true);
 
     if (result.limit != LoadLimit::None)
@@ -227,10 +311,10 @@ void Form1::Command2_Click()
         m_label4->show();
         m_timer1->start();
         m_command2->setText(QStringLiteral("PARAR"));
-        m_label4->setText(QStringLiteral("SERIAL TRANSFERINDO"));
-    } catch (const Error &) {
+        setCaption(m_label4, QStringLiteral("SERIAL TRANSFERINDO"));
+    } catch (const Error &error) {
         m_ending = true;
-        showMessage(QMessageBox::NoIcon, QStringLiteral("Não foi possível abrir a porta serial."));
+        showFailedStart(error);
         m_desktop->endProgram(1);
     }
 }
@@ -249,8 +333,8 @@ void Form1::MSComm1_OnComm()
 {
     switch (m_mscomm1->CommEvent()) {
     case MSComm::kEvReceive:
-        m_module1.ReceivedText = m_mscomm1->Input();
-        m_label1->setText(QString::fromLatin1(m_module1.ReceivedText));
+        m_module1->ReceivedText = m_mscomm1->Input();
+        m_label1->setCaption(m_module1->ReceivedText);
         break;
     case MSComm::kEvDeviceFailed:
         // The component has closed the port already; stop as "PARAR" would, keeping the
@@ -267,11 +351,12 @@ void Form1::MSComm1_OnComm()
 
 void Form1::Timer1_Timer()
 {
-    if (const std::optional<QByteArray> line = takeNextLine(m_list1, m_module1.LineCursor)) {
-        m_label3->setText(QString::fromLatin1(*line));
+    if (std::optional<QByteArray> line = takeNextLine(m_list1->store(), m_module1->LineCursor)) {
+        m_label3->setCaption(std::move(*line));
         m_shape1->setFillColour(toggledIndicator(m_shape1->fillColour()));
     }
-    m_mscomm1->setOutput(wireLine(m_label3->text().toLatin1()));
+    // The bytes behind the caption, not the text on show, go out.
+    m_mscomm1->setOutput(wireLine(m_label3->caption()));
 }
 
 void Form1::stopTransfer()
@@ -279,13 +364,13 @@ void Form1::stopTransfer()
     m_timer1->stop();
     m_mscomm1->setPortOpen(false);
     m_command2->setText(QStringLiteral("TRANSFERIR"));
-    m_label4->setText(QStringLiteral("SERIAL PARADA"));
+    setCaption(m_label4, QStringLiteral("SERIAL PARADA"));
 }
 
 void Form1::chooseSpeed(const QString &settings, const QString &caption)
 {
     m_mscomm1->setSettings(settings);
-    m_label7->setText(caption);
+    setCaption(m_label7, caption);
 }
 
 } // namespace quarvel

@@ -1,28 +1,32 @@
 #pragma once
 
-#include "replay/linestore.h"
 #include "serial/portdirectory.h"
-#include "window/module1.h"
 
+#include <QHash>
 #include <QMessageBox>
 #include <QWidget>
 
 #include <memory>
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
+class QLabel;
 class QTimer;
 
 namespace quarvel {
 
+class BytesLabel;
 class Desktop;
+class Error;
+class LineList;
+class Module1;
 class MSComm;
 class Shape;
 
-// The program's one window. It owns its controls and the line store; everything the
-// program does happens in the six handlers below, each run to its end on the
-// user-interface thread.
+// The program's one window. It owns its controls, the line store (the hidden List1)
+// and the shared state Module1, each a child found by its name. Everything the program
+// does happens in the six handlers below, each run to its end on the user-interface
+// thread.
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -41,44 +45,32 @@ public:
     void MSComm1_OnComm();
     void Timer1_Timer();
 
-    QLineEdit *Text1() const { return m_text1; }
-    QLineEdit *Text2() const { return m_text2; }
-    QPushButton *Command1() const { return m_command1; }
-    QPushButton *Command2() const { return m_command2; }
-    QPushButton *Command3() const { return m_command3; }
-    QPushButton *Command4() const { return m_command4; }
-    QLabel *Label1() const { return m_label1; }
-    QLabel *Label3() const { return m_label3; }
-    QLabel *Label4() const { return m_label4; }
-    QLabel *Label5() const { return m_label5; }
-    QLabel *Label6() const { return m_label6; }
-    QLabel *Label7() const { return m_label7; }
-    Shape *Shape1() const { return m_shape1; }
-    const LineStore &List1() const { return m_list1; }
-    QTimer *Timer1() const { return m_timer1; }
-    MSComm *MSComm1() const { return m_mscomm1; }
-    const Module1 &module1() const { return m_module1; }
-
 private:
     using Handler = void (Form1::*)();
 
-    // Runs a handler for an event; a failure that leaves it is shown to the user once,
-    // and what the handler had done stays in place.
+    // Runs a handler for an event; a failure that leaves it is shown to the user, and
+    // what the handler had done stays in place.
     void deliver(Handler handler);
     void stopTransfer();
     void chooseSpeed(const QString &settings, const QString &caption);
     void showMessage(QMessageBox::Icon icon, const QString &text);
+    // Shows a box over the window without waiting for it. While the box of a cause is
+    // open, a new message of that cause replaces its text instead of stacking a second.
+    void showBox(int cause, QMessageBox::Icon icon, const QString &text);
+    void showFailedStart(const Error &error);
 
     std::unique_ptr<Desktop> m_ownDesktop;
     Desktop *m_desktop = nullptr;
     // Set once a failed start has begun to end the program: no further event is handled.
     bool m_ending = false;
+    // The boxes on show, by cause: an error's number, or 0 for the notices of a load.
+    QHash<int, QMessageBox *> m_openBoxes;
 
     Shape *m_shape1 = nullptr;
     QLabel *m_label4 = nullptr;
-    QLabel *m_label3 = nullptr;
+    BytesLabel *m_label3 = nullptr;
     QLabel *m_label6 = nullptr;
-    QLabel *m_label1 = nullptr;
+    BytesLabel *m_label1 = nullptr;
     QPushButton *m_command2 = nullptr;
     QPushButton *m_command3 = nullptr;
     QPushButton *m_command4 = nullptr;
@@ -87,10 +79,10 @@ private:
     QLabel *m_label7 = nullptr;
     QLineEdit *m_text1 = nullptr;
     QPushButton *m_command1 = nullptr;
-    LineStore m_list1;
+    LineList *m_list1 = nullptr;
     QTimer *m_timer1 = nullptr;
     MSComm *m_mscomm1 = nullptr;
-    Module1 m_module1;
+    Module1 *m_module1 = nullptr;
 };
 
 } // namespace quarvel

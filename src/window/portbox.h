@@ -6,8 +6,9 @@
 
 namespace quarvel {
 
-// The port-number box. Its tooltip lists which device each number names right now,
-// read when the tooltip is about to show.
+// The port-number box. Its tooltip, which is also its accessible description, lists
+// which device each number names right now: read again when the tooltip is about to
+// show and whenever the box takes the focus, where a screen reader reads it.
 class PortBox : public QLineEdit
 {
     Q_OBJECT
@@ -19,6 +20,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void describePorts();
+
     PortDirectory m_ports;
 };
 

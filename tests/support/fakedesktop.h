@@ -8,8 +8,10 @@
 
 namespace quarvel::test {
 
-// Stands in for the desktop: records every message box the window runs, as if the user
-// had pressed its button at once, and every request to end the program.
+// Stands in for the desktop: records every message box the window shows and every
+// request to end the program. A box is closed with its button at once, as if the user
+// had pressed it straight away, unless leaveOpen asks for the boxes that do not stop
+// the program to stay on show, as a user who has not closed them yet.
 class FakeDesktop : public Desktop
 {
 public:
@@ -19,20 +21,34 @@ public:
         QString text;
         QMessageBox::Icon icon;
         QList<QMessageBox::StandardButton> buttons;
+        QString detail; // the box's informative text, under its text
     };
 
-    void runModal(QMessageBox &box) override
+    void runModal(QMessageBox &box) override { record(box); }
+
+    void open(QMessageBox &box) override
     {
-        QList<QMessageBox::StandardButton> buttons;
-        for (QAbstractButton *button : box.buttons())
-            buttons.append(box.standardButton(button));
-        boxes.append({box.windowTitle(), box.text(), box.icon(), buttons});
+        record(box);
+        if (leaveOpen)
+            box.open();
+        else
+            box.done(QMessageBox::Ok);
     }
 
     void endProgram(int status) override { endings.append(status); }
 
+    bool leaveOpen = false;
     QList<Box> boxes;
     QList<int> endings;
+
+private:
+    void record(const QMessageBox &box)
+    {
+        QList<QMessageBox::StandardButton> buttons;
+        for (QAbstractButton *button : box.buttons())
+            buttons.append(box.standardButton(button));
+        boxes.append({box.windowTitle(), box.text(), box.icon(), buttons, box.informativeText()});
+    }
 };
 
 } // namespace quarvel::test

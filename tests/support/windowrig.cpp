@@ -1,6 +1,7 @@
 #include "windowrig.h"
 
 #include "serial/mscomm.h"
+#include "support/controls.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -25,16 +26,17 @@ void WindowRig::load(const QByteArray &content)
         qFatal("cannot write a replay file");
     file.write(content);
     file.close();
-    m_form->Text1()->setText(path);
-    QTest::mouseClick(m_form->Command1(), Qt::LeftButton);
+    control<QLineEdit>(*m_form, "Text1")->setText(path);
+    QTest::mouseClick(control<QPushButton>(*m_form, "Command1"), Qt::LeftButton);
 }
 
 bool WindowRig::start()
 {
-    QTest::mouseClick(m_form->Command2(), Qt::LeftButton);
-    if (!m_form->MSComm1()->PortOpen() || !m_form->Timer1()->isActive())
+    QTest::mouseClick(control<QPushButton>(*m_form, "Command2"), Qt::LeftButton);
+    auto *timer = control<QTimer>(*m_form, "Timer1");
+    if (!control<MSComm>(*m_form, "MSComm1")->PortOpen() || !timer->isActive())
         return false;
-    m_form->Timer1()->stop();
+    timer->stop();
     return true;
 }
 
