@@ -1,22 +1,113 @@
 #include "replay/linestore.h"
+#include "replay/replayfile.h"
 #include "support/controls.h"
+#include "support/readfault.h"
 #include "support/windowrig.h"
 #include "window/byteslabel.h"
 #include "window/linelist.h"
 #include "window/module1.h"
 #include "window/shape.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace quarvel;
 using test::control;
 using test::WindowRig;
 
 namespace {
+
+const LineStore &list1(WindowRig &rig)
+{
+    return control<LineList>(rig.form(), "List1")->store();
+}
+int lineCursor(WindowRig &rig)
+{
+    return control<Module1>(rig.form(), "Module1")->LineCursor;
+}
+
+// Types a path into Text1 and clicks "Carregar Arquivo".
+void loadPath(WindowRig &rig, const QString &path)
+{
+    control<QLineEdit>(rig.form(), "Text1")->setText(path);
+    QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
+}
+
+QList<QByteArray> positions(const LineStore &store)
+{
+    QList<QByteArray> lines;
+    for (int p = 0; p < store.count(); ++p)
+        lines.append(store.at(p));
+    return lines;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Lines of 64 KiB - 1 NULs and an LF each, one line more than the store's 256 MiB of
+// text take; sparse, so it costs a few megabytes of disk and next to no time to make.
+constexpr qint64 kCrossingLineLength = kMaxLineLength - 1;
+constexpr qint64 kCrossingLinesKept = LineStore::kTextCapacity / kCrossingLineLength;
+
+void writeFileCrossingTheTextCapacity(const QString &path)
+{
+    constexpr qint64 kStride = kCrossingLineLength + 1;
+    const qint64 lines = kCrossingLinesKept + 1;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(lines * kStride))
+        qFatal("cannot make %s", qPrintable(path));
+    for (qint64 line = 1; line <= lines; ++line) {
+        if (!file.seek(line * kStride - 1) || file.write("\n", 1) != 1)
+            qFatal("cannot write %s", qPrintable(path));
+    }
+}
+
+// A socket's name in the file system, bound and left so.
+int bindSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+        qFatal("cannot make a socket at %s", qPrintable(path));
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        qFatal("cannot bind a socket at %s", qPrintable(path));
+    return fd;
+}
+
+// Paths relative to the working directory are taken from here while this lives.
+class WorkingDirectory
+{
+public:
+    explicit WorkingDirectory(const QString &path)
+        : m_previous(QDir::currentPath())
+    {
+        if (!QDir::setCurrent(path))
+            qFatal("cannot change to %s", qPrintable(path));
+    }
+    ~WorkingDirectory() { QDir::setCurrent(m_previous); }
+    WorkingDirectory(const WorkingDirectory &) = delete;
+    WorkingDirectory &operator=(const WorkingDirectory &) = delete;
+
+private:
+    QString m_previous;
+};
 
 QByteArray nmeaChecksum(QByteArrayView body)
 {
@@ -32,7 +123,32 @@ class TestLoading : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_files;
+    int m_socket = -1;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        QCOMPARE(::mkfifo(QFile::encodeName(m_files.filePath(QStringLiteral("no-writer.fifo"))).constData(), 0600),
+                 0);
+        m_socket = bindSocket(m_files.filePath(QStringLiteral("a.socket")));
+        writeFile(m_files.filePath(QStringLiteral("long-line.nmea")),
+                  "A\n" + QByteArray(kMaxLineLength + 1, 'x') + "\nB\n");
+        writeFileCrossingTheTextCapacity(m_files.filePath(QStringLiteral("crossing.nmea")));
+        writeFile(m_files.filePath(QStringLiteral("plain.nmea")), "plain\n");
+        QVERIFY(QDir().mkdir(m_files.path() + QStringLiteral("/:")));
+        // Spelt out: QDir takes a name beginning with ':' for a resource path.
+        writeFile(m_files.path() + QStringLiteral("/:/on-disk.nmea"), "from the disk\n");
+        // The program's own resources hold this name; the load must not look there.
+        QVERIFY(QFile::exists(QStringLiteral(":/quarvel.png")));
+        writeFile(m_files.filePath(QStringLiteral("name.nmea ")), "ends in a space\n");
+        writeFile(m_files.filePath(QStringLiteral(" name.nmea")), "begins with a space\n");
+        writeFile(m_files.filePath(QStringLiteral("name.nmea")), "no space\n");
+    }
+
+    void cleanupTestCase() { ::close(m_socket); }
+
     void aLoadArmsTheReplay_data()
     {
         QTest::addColumn<QList<QByteArray>>("files");
@@ -106,6 +222,152 @@ private slots:
         QCOMPARE(control<LineList>(rig.form(), "List1")->store().count(), LineStore::kCapacity);
         QCOMPARE(rig.desktop().boxes.size(), 2);
         QVERIFY(rig.desktop().boxes.last().text.contains(QString::fromUtf8("já está cheia")));
+    }
+
+    // Whatever the path names, the load ends at once and says why; the window answers
+    // afterwards. A path that cannot be read changes nothing; a file past a bound keeps
+    // what came before the bound, and the replay is armed as after any load.
+    void aLoadAlwaysEndsAndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QByteArray>("newest");
+        QTest::addColumn<bool>("armed");
+
+        const auto cannotOpen = [](const QString &path, const char *reason) {
+            return QStringLiteral("Erro 101: não foi possível abrir o arquivo \"%1\": %2.")
+                .arg(path, QString::fromUtf8(reason));
+        };
+        const QString fifo = m_files.filePath(QStringLiteral("no-writer.fifo"));
+        const QString socket = m_files.filePath(QStringLiteral("a.socket"));
+        const QString longLine = m_files.filePath(QStringLiteral("long-line.nmea"));
+        const QString crossing = m_files.filePath(QStringLiteral("crossing.nmea"));
+        const QString tooLong = m_files.filePath(QStringLiteral("n").repeated(300) + QStringLiteral(".nmea"));
+        const QString throughFile = m_files.filePath(QStringLiteral("plain.nmea/x.nmea"));
+
+        QTest::newRow("a FIFO without a writer")
+            << fifo << cannotOpen(fifo, "o caminho é um pipe nomeado (FIFO), não um arquivo comum") << 0
+            << QByteArray() << false;
+        QTest::newRow("/dev/zero") << "/dev/zero"
+                                   << cannotOpen("/dev/zero", "o caminho é um dispositivo de caracteres, não um "
+                                                              "arquivo comum")
+                                   << 0 << QByteArray() << false;
+        QTest::newRow("a directory") << m_files.path()
+                                     << cannotOpen(m_files.path(), "o caminho é uma pasta, não um arquivo") << 0
+                                     << QByteArray() << false;
+        QTest::newRow("a socket") << socket << cannotOpen(socket, "o caminho é um socket, não um arquivo comum") << 0
+                                  << QByteArray() << false;
+        QTest::newRow("a line of 64 KiB + 1")
+            << longLine
+            << QStringLiteral("A linha 2 do arquivo \"%1\" passa do limite de 64 KiB (65536 bytes) por linha: foi "
+                              "carregada 1 linha dele, e o restante do arquivo foi deixado de fora.")
+                   .arg(longLine)
+            << 1 << QByteArray("A") << true;
+        QTest::newRow("a file crossing 256 MiB of text")
+            << crossing
+            << QStringLiteral("O arquivo \"%1\" passa do limite de 256 MiB de texto na memória: foram carregadas %2 "
+                              "linhas dele, e o restante do arquivo foi deixado de fora.")
+                   .arg(crossing, QString::number(kCrossingLinesKept))
+            << int(kCrossingLinesKept) << QByteArray(kCrossingLineLength, '\0') << true;
+        QTest::newRow("a ':' path on the disk") << ":/on-disk.nmea" << QString() << 1 << QByteArray("from the disk")
+                                                << true;
+        QTest::newRow("a ':' path in Qt's resources only")
+            << ":/quarvel.png" << cannotOpen(":/quarvel.png", "o arquivo não existe") << 0 << QByteArray() << false;
+        QTest::newRow("a too-long name")
+            << tooLong << cannotOpen(tooLong, "o caminho ou um dos nomes nele é longo demais") << 0 << QByteArray()
+            << false;
+        QTest::newRow("a path through a file")
+            << throughFile << cannotOpen(throughFile, "uma parte do caminho não é uma pasta") << 0 << QByteArray()
+            << false;
+        QTest::newRow("a /proc file") << "/proc/sys/kernel/ostype" << QString() << 1 << QByteArray("Linux") << true;
+        QTest::newRow("a /proc file that fails to read")
+            << "/proc/self/mem"
+            << QStringLiteral("Erro 102: a leitura do arquivo \"/proc/self/mem\" falhou depois de 0 linhas: falha de "
+                              "entrada e saída; o dispositivo foi desconectado ou deixou de responder.")
+            << 0 << QByteArray() << false;
+        QTest::newRow("a name that ends in a space")
+            << m_files.filePath(QStringLiteral("name.nmea ")) << QString() << 1 << QByteArray("ends in a space")
+            << true;
+        QTest::newRow("a name that begins with a space")
+            << " name.nmea" << QString() << 1 << QByteArray("begins with a space") << true;
+    }
+
+    void aLoadAlwaysEndsAndSaysWhy()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        QFETCH(int, stored);
+        QFETCH(QByteArray, newest);
+        QFETCH(bool, armed);
+        const WorkingDirectory here(m_files.path());
+        WindowRig rig;
+        // The path is the text as typed, nothing offered to complete it.
+        QVERIFY(!control<QLineEdit>(rig.form(), "Text1")->completer());
+
+        loadPath(rig, path);
+        if (message.isEmpty()) {
+            if (!rig.desktop().boxes.isEmpty())
+                QFAIL(qPrintable(rig.desktop().boxes.first().text));
+        } else {
+            QCOMPARE(rig.desktop().boxes.size(), 1);
+            QCOMPARE(rig.desktop().boxes.first().text, message);
+        }
+        QCOMPARE(list1(rig).count(), stored);
+        if (stored > 0)
+            QCOMPARE(list1(rig).at(0), newest);
+        QCOMPARE(lineCursor(rig), armed ? stored : 0);
+        QCOMPARE(control<QPushButton>(rig.form(), "Command2")->isEnabled(), armed);
+
+        // The window answers at once: a speed click is applied, a close obeyed.
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command4"), Qt::LeftButton);
+        QCOMPARE(control<QWidget>(rig.form(), "Label7")->property("text").toString(), QStringLiteral("4800bps"));
+        QVERIFY(rig.form().close());
+        QVERIFY(!rig.form().isVisible());
+    }
+
+    // A read that fails part-way keeps the lines before it, and the replay is not armed
+    // by that load: LineCursor and TRANSFERIR stay as they were.
+    void aReadFailingPartWayDoesNotArmTheReplay_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::newRow("into an empty store") << QByteArray() << 0;
+        QTest::newRow("after a load") << QByteArray("A\nB\n") << 2;
+    }
+
+    void aReadFailingPartWayDoesNotArmTheReplay()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(int, cursor);
+        WindowRig rig;
+        if (!before.isEmpty())
+            rig.load(before);
+        const QString path = m_files.filePath(QStringLiteral("flaky.nmea"));
+        writeFile(path, "C\nD\nE\nhalf a line\nF\n");
+        const test::ReadFault fault(path, 8);
+
+        loadPath(rig, path);
+        QCOMPARE(list1(rig).count(), cursor + 3);
+        QCOMPARE(positions(list1(rig)).mid(0, 3), (QList<QByteArray>{"E", "D", "C"}));
+        QCOMPARE(lineCursor(rig), cursor);
+        QCOMPARE(control<QPushButton>(rig.form(), "Command2")->isEnabled(), !before.isEmpty());
+        QCOMPARE(rig.desktop().boxes.size(), 1);
+        QCOMPARE(rig.desktop().boxes.first().text,
+                 QStringLiteral("Erro 102: a leitura do arquivo \"%1\" falhou depois de 3 linhas: falha de entrada e "
+                                "saída; o dispositivo foi desconectado ou deixou de responder.")
+                     .arg(path));
+    }
+
+    // Spaces are part of a line, at either end and alone.
+    void aLoadKeepsEverySpace()
+    {
+        WindowRig rig;
+        loadPath(rig, QFINDTESTDATA("fixtures/spaces.nmea"));
+        QVERIFY(rig.desktop().boxes.isEmpty());
+        QCOMPARE(positions(list1(rig)),
+                 (QList<QByteArray>{" ", "\t$HEHDT,45.0,T*1E \t", "   ", "$GPVTG,45.0,T,66.5,M,8.0,N,14.8,K,A*12  ",
+                                    " $GPGGA,120000.00,2359.2500,S,04618.1860,W,1,09,0.9,4.1,M,-5.2,M,,*71"}));
     }
 
     // A new user's first "Carregar Arquivo" loads the sample that ships with the program.
