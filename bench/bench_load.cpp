@@ -1,6 +1,9 @@
 // Loading a replay file through the real loading code: time per load and the memory the
-// store holds, for a full store of NMEA-like lines and for one very long line.
+// store holds, for a full store of NMEA-like lines and for one line of the longest kind; and the
+// peak memory and time of the loads that stop at a bound or at the kind of the path
+// (/dev/zero, a file without breaks, a file crossing the store's 256 MiB of text).
 
+#include "error.h"
 #include "replay/linestore.h"
 #include "replay/replayfile.h"
 
@@ -13,6 +16,8 @@
 #include <cstdio>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace quarvel;
@@ -49,6 +54,65 @@ void measure(const char *what, const QString &path, qint64 fileSize)
                 double(held) / double(fileSize), usage.ru_maxrss / 1024.0);
 }
 
+// A figure of /proc/self/status, in kB.
+long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// One load in a process of its own, so that its peak is its own: the resident memory
+// it added at its highest, whatever it held at the end.
+void peakOf(const char *what, const QString &path)
+{
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const long before = statusKb("VmRSS:");
+        QElapsedTimer clock;
+        clock.start();
+        LineStore store;
+        QString outcome;
+        try {
+            const LoadResult result = loadReplayFile(path, store);
+            outcome = QStringLiteral("%1 lines, %2 MB of text").arg(result.added).arg(store.textSize() / 1e6, 0, 'f', 1);
+            if (result.limit != LoadLimit::None)
+                outcome += QStringLiteral("; ") + loadLimitText(result, path).section(QLatin1Char(':'), 0, 0);
+        } catch (const Error &error) {
+            outcome = QStringLiteral("Erro %1: %2").arg(error.number()).arg(error.text());
+        }
+        const double ms = clock.nsecsElapsed() / 1e6;
+        std::printf("%s: %.1f ms; peak resident memory %.1f MiB above the %.1f MiB at start\n  (%s)\n", what, ms,
+                    (statusKb("VmHWM:") - before) / 1024.0, before / 1024.0, qPrintable(outcome));
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// Lines of 64 KiB - 1 NULs and an LF each, one more than 256 MiB of text take; sparse.
+QString writeCrossingFile(const QTemporaryDir &dir)
+{
+    constexpr qint64 kStride = 64 * 1024;
+    const qint64 lines = LineStore::kTextCapacity / (kStride - 1) + 1;
+    const QString path = dir.filePath(QStringLiteral("crossing.nmea"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(lines * kStride))
+        qFatal("cannot make %s", qPrintable(path));
+    for (qint64 line = 1; line <= lines; ++line) {
+        if (!file.seek(line * kStride - 1) || file.write("\n", 1) != 1)
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
 {
     const QString path = dir.filePath(name);
@@ -74,7 +138,18 @@ int main(int argc, char *argv[])
     }
     measure("32,767 lines of 70 bytes", writeFile(dir, QStringLiteral("full.nmea"), lines), lines.size());
 
-    const QByteArray one(1 << 20, 'x');
-    measure("one 1 MiB line", writeFile(dir, QStringLiteral("single.nmea"), one), one.size());
+    const QByteArray one(kMaxLineLength, 'x');
+    measure("one line of 64 KiB, the longest there may be", writeFile(dir, QStringLiteral("single.nmea"), one),
+            one.size());
+
+    peakOf("/dev/zero", QStringLiteral("/dev/zero"));
+    const QString noBreaks = dir.filePath(QStringLiteral("no-breaks.bin"));
+    {
+        QFile file(noBreaks);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(1) << 30))
+            qFatal("cannot make %s", qPrintable(noBreaks));
+    }
+    peakOf("a sparse 1 GiB file of NULs without a break", noBreaks);
+    peakOf("a file crossing 256 MiB of text (4,097 lines of 64 KiB)", writeCrossingFile(dir));
     return 0;
 }
