@@ -64,6 +64,37 @@ private slots:
         QCOMPARE(rig.tick(), QByteArray("A\r\n"));
     }
 
+    // A speed chosen during a transfer is set on the port as it stands. Closing and
+    // reopening it instead would drop the device's line for a moment and whatever bytes
+    // were on their way.
+    void aSpeedChangeKeepsTheOpenPortOpen_data()
+    {
+        QTest::addColumn<QString>("presses"); // 9 for "9600bps", 4 for "4800bps"
+        QTest::addColumn<int>("baud");
+        QTest::newRow("4800") << "4" << 4800;
+        QTest::newRow("4800 and back to 9600") << "49" << 9600;
+        QTest::newRow("9600, the speed it has") << "9" << 9600;
+    }
+    void aSpeedChangeKeepsTheOpenPortOpen()
+    {
+        QFETCH(QString, presses);
+        QFETCH(int, baud);
+
+        WindowRig rig;
+        rig.load("A\nB\n");
+        QVERIFY(rig.start());
+        QCOMPARE(rig.tick(), QByteArray("A\r\n"));
+        rig.device().markSettings();
+        for (const QChar press : presses)
+            QTest::mouseClick(control<QPushButton>(rig.form(), press == u'9' ? "Command3" : "Command4"), Qt::LeftButton);
+
+        QCOMPARE(rig.device().baudRate(), baud);
+        QVERIFY2(rig.device().settingsMarked(), "the port was closed and opened again");
+        QVERIFY(control<MSComm>(rig.form(), "MSComm1")->PortOpen());
+        QCOMPARE(rig.tick(), QByteArray("B\r\n"));
+        QVERIFY(rig.desktop().boxes.isEmpty());
+    }
+
     void receivedText_data()
     {
         using Deliveries = QList<QByteArray>;

@@ -83,6 +83,8 @@ private slots:
         QTest::newRow("Label5") << "Label5" << QRect(264, 120, 57, 25) << "CommPort" << true << true << plain << false
                                 << false;
         QTest::newRow("Label7") << "Label7" << QRect(592, 128, 121, 25) << "" << true << true << red << true << true;
+        const QString sample = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/quarvel/sample.nmea");
+        QTest::newRow("Text1") << "Text1" << QRect(40, 160, 537, 33) << sample << true << true << plain << false << false;
         QTest::newRow("Command1") << "Command1" << QRect(584, 168, 129, 25) << "Carregar Arquivo" << true << true
                                   << plain << false << false;
     }

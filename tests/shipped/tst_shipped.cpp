@@ -133,6 +133,13 @@ class TestShipped : public QObject
 
     bool ends() { return m_program.waitForFinished(kPatienceMs); }
 
+    // Whether the program ended by itself with this exit code. What it wrote on its
+    // standard error (a sanitizer's report, say) goes with a failure.
+    bool exitedWith(int code)
+    {
+        return m_program.exitStatus() == QProcess::NormalExit && m_program.exitCode() == code;
+    }
+
     void stopProgram()
     {
         if (m_program.state() != QProcess::NotRunning) {
@@ -169,8 +176,7 @@ private slots:
 
         run(QStringLiteral(QUARVEL_XCLOSE), {m_window});
         QVERIFY(ends());
-        QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_program.exitCode(), 0);
+        QVERIFY2(exitedWith(0), m_program.readAllStandardError().constData());
     }
 
     void theRoadOfOneLine()
@@ -239,7 +245,7 @@ private slots:
         // Closing the window during a transfer ends the program at once, with no message.
         run(QStringLiteral(QUARVEL_XCLOSE), {m_window});
         QVERIFY(ends());
-        QCOMPARE(m_program.exitCode(), 0);
+        QVERIFY2(exitedWith(0), m_program.readAllStandardError().constData());
     }
 
     void aFailedStartEndsTheProgram_data()
@@ -265,7 +271,7 @@ private slots:
         QCOMPARE(m_program.state(), QProcess::Running);
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
         QVERIFY(ends());
-        QCOMPARE(m_program.exitCode(), 1);
+        QVERIFY2(exitedWith(1), m_program.readAllStandardError().constData());
         QVERIFY(device.received().isEmpty());
     }
 

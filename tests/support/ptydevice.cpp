@@ -15,6 +15,9 @@ namespace quarvel::test {
 
 namespace {
 
+// A read timeout in tenths of a second that no program would choose: the mark.
+constexpr cc_t kMark = 42;
+
 int speedOf(speed_t speed)
 {
     switch (speed) {
@@ -95,6 +98,22 @@ int PtyDevice::baudRate() const
     if (tcgetattr(m_master, &settings) != 0)
         return -1;
     return speedOf(cfgetospeed(&settings));
+}
+
+void PtyDevice::markSettings()
+{
+    termios settings{};
+    if (tcgetattr(m_slave, &settings) != 0)
+        throw std::runtime_error("cannot read the terminal settings");
+    settings.c_cc[VTIME] = kMark;
+    if (tcsetattr(m_slave, TCSANOW, &settings) != 0)
+        throw std::runtime_error("cannot set the terminal settings");
+}
+
+bool PtyDevice::settingsMarked() const
+{
+    termios settings{};
+    return tcgetattr(m_slave, &settings) == 0 && settings.c_cc[VTIME] == kMark;
 }
 
 void PtyDevice::closeMaster()

@@ -33,6 +33,14 @@ public:
     // The line speed the program set, read back from the terminal settings.
     int baudRate() const;
 
+    // Puts a mark in the line's terminal settings that only opening the port afresh wipes
+    // out: a read timeout (VTIME), which a program reading without blocking never uses
+    // and which changing the speed, parity or the like leaves alone. Qt SerialPort sets
+    // VTIME at every opening and puts back the old settings at every close, so a port
+    // closed and reopened behind the program's back shows as a lost mark.
+    void markSettings();
+    bool settingsMarked() const;
+
     // The cable pulled: the master side goes away and the slave hangs up.
     void closeMaster();
 
