@@ -31,7 +31,7 @@ void MSComm::setPortOpen(bool open)
         return;
     }
 
-    const QString device = m_ports.deviceFor(m_commPort);
+    const QString device = m_devicePath.isEmpty() ? m_ports.deviceFor(m_commPort) : m_devicePath;
     QScopedValueRollback reconfiguring(m_reconfiguring, true);
     m_port.setPortName(device);
     m_settings.applyTo(m_port);

@@ -31,6 +31,9 @@ public:
     qint16 CommPort() const { return m_commPort; }
     // Takes effect at the next opening, which fails for a number that names no port.
     void setCommPort(qint16 number) { m_commPort = number; }
+    // A device named by its path, for the next openings, in place of the one CommPort
+    // names; empty goes back to CommPort.
+    void setDevicePath(const QString &path) { m_devicePath = path; }
 
     bool PortOpen() const { return m_port.isOpen(); }
     // Opens the port CommPort names with the current settings, or closes it.
@@ -61,6 +64,7 @@ private:
     QSerialPort m_port;
     LineSettings m_settings;
     qint16 m_commPort = 1;
+    QString m_devicePath;
     qint16 m_commEvent = 0;
     QString m_failureText;
     // Errors the port reports while we open it or change its settings are ours to
