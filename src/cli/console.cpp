@@ -1,0 +1,103 @@
+#include "console.h"
+
+#include <cerrno>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace quarvel::cli {
+
+namespace {
+
+constexpr char kProgramName[] = "quarvel-replay: ";
+// Back to the start of the line and clear it.
+constexpr char kClearLine[] = "\r\033[K";
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+int terminalWidth()
+{
+    winsize size{};
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+} // namespace
+
+Console::Console(bool copyReceived)
+    : m_copyReceived(copyReceived)
+    , m_statusShown(::isatty(STDERR_FILENO) == 1)
+    , m_sharesTerminal(m_statusShown && ::isatty(STDOUT_FILENO) == 1)
+{
+}
+
+Console::~Console()
+{
+    if (m_statusShown && !m_status.isEmpty())
+        writeError(kClearLine);
+}
+
+void Console::copyReceived(const QByteArray &bytes)
+{
+    if (!m_copyReceived || bytes.isEmpty())
+        return;
+    // On the same terminal, what the devices send takes the status line's row; the
+    // status line comes back once their text has ended its line.
+    if (m_sharesTerminal && m_receivedLineEnded && !m_status.isEmpty())
+        writeError(kClearLine);
+    if (m_sharesTerminal)
+        m_receivedLineEnded = bytes.endsWith('\n');
+    if (!writeAll(STDOUT_FILENO, bytes.constData(), bytes.size())) {
+        // Whoever read standard output has gone (a closed pipe): stop copying, say so once.
+        m_copyReceived = false;
+        message(QStringLiteral("a saída padrão foi fechada; o que os dispositivos enviam não será mais copiado."));
+        return;
+    }
+    drawStatus();
+}
+
+void Console::message(const QString &text)
+{
+    QByteArray bytes;
+    if (m_statusShown && !m_status.isEmpty() && m_receivedLineEnded)
+        bytes += kClearLine;
+    else if (!m_receivedLineEnded)
+        bytes += '\n';
+    m_receivedLineEnded = true;
+    bytes += kProgramName + text.toLocal8Bit() + '\n';
+    writeError(bytes);
+    drawStatus();
+}
+
+void Console::setStatus(const QString &text)
+{
+    if (!m_statusShown)
+        return;
+    // One row only: a line that wrapped could not be rewritten in place.
+    const QString shown = text.left(terminalWidth() - 1);
+    m_status = shown.toLocal8Bit();
+    drawStatus();
+}
+
+void Console::drawStatus()
+{
+    if (m_statusShown && !m_status.isEmpty() && m_receivedLineEnded)
+        writeError(kClearLine + m_status);
+}
+
+void Console::writeError(const QByteArray &bytes)
+{
+    writeAll(STDERR_FILENO, bytes.constData(), bytes.size());
+}
+
+} // namespace quarvel::cli

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quarvel::cli {
+
+// Standard output carries the bytes the devices send back, exactly; standard error the
+// program's messages and, on a terminal only, one status line rewritten in place.
+class Console
+{
+public:
+    explicit Console(bool copyReceived);
+    ~Console();
+
+    Console(const Console &) = delete;
+    Console &operator=(const Console &) = delete;
+
+    void copyReceived(const QByteArray &bytes);
+    // "quarvel-replay: text", on a line of its own; the status line comes back under it.
+    void message(const QString &text);
+    void setStatus(const QString &text);
+
+private:
+    void writeError(const QByteArray &bytes);
+    void drawStatus();
+
+    bool m_copyReceived = true;
+    const bool m_statusShown = false;
+    // Standard output is that same terminal.
+    const bool m_sharesTerminal = false;
+    // Whether the devices' text on the shared terminal ended its line last time.
+    bool m_receivedLineEnded = true;
+    QByteArray m_status;
+};
+
+} // namespace quarvel::cli

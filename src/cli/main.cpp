@@ -1,0 +1,9 @@
+#include "cli/replaycli.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    return quarvel::cli::runReplay(QCoreApplication::arguments().mid(1));
+}

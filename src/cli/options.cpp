@@ -1,0 +1,343 @@
+#include "options.h"
+
+#include "error.h"
+#include "serial/portnumber.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <optional>
+
+namespace quarvel::cli {
+
+namespace {
+
+enum class Option { Port, Device, Speed, Pty, Tcp, Udp, Interval, Cycles, Quiet, ListPorts, Help, Version };
+
+struct OptionName
+{
+    Option option;
+    char shortName; // 0: long form only
+    const char *longName;
+    bool takesValue;
+};
+
+constexpr std::array<OptionName, 12> kOptions{{
+    {Option::Port, 'p', "port", true},
+    {Option::Device, 'd', "device", true},
+    {Option::Speed, 's', "speed", true},
+    {Option::Pty, 0, "pty", true},
+    {Option::Tcp, 0, "tcp", true},
+    {Option::Udp, 0, "udp", true},
+    {Option::Interval, 'i', "interval", true},
+    {Option::Cycles, 'c', "cycles", true},
+    {Option::Quiet, 'q', "quiet", false},
+    {Option::ListPorts, 0, "list-ports", false},
+    {Option::Help, 'h', "help", false},
+    {Option::Version, 0, "version", false},
+}};
+
+const OptionName *findLong(QStringView name)
+{
+    for (const OptionName &option : kOptions)
+        if (name == QLatin1StringView(option.longName))
+            return &option;
+    return nullptr;
+}
+
+const OptionName *findShort(QChar name)
+{
+    for (const OptionName &option : kOptions)
+        if (option.shortName != 0 && name == QLatin1Char(option.shortName))
+            return &option;
+    return nullptr;
+}
+
+// A plain decimal number, nothing around it; nothing for anything else or for a
+// number past maximum.
+std::optional<qint64> parseCount(const QString &text, qint64 maximum)
+{
+    static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,12}$"));
+    if (!kDigits.match(text).hasMatch())
+        return std::nullopt;
+    const qint64 value = text.toLongLong();
+    if (value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+// "HOST:PORT", "[v6 address]:PORT"; with hostOptional, "PORT" alone too.
+struct HostAndPort
+{
+    QString host;
+    qint64 port = 0;
+};
+
+std::optional<HostAndPort> splitHostAndPort(const QString &text, bool hostOptional)
+{
+    QString host;
+    QString port;
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(QStringLiteral("]:"));
+        if (close < 0)
+            return std::nullopt;
+        host = text.mid(1, close - 1);
+        port = text.mid(close + 2);
+    } else if (const qsizetype colons = text.count(u':'); colons == 0) {
+        if (!hostOptional)
+            return std::nullopt;
+        port = text;
+    } else if (colons == 1) {
+        const qsizetype colon = text.indexOf(u':');
+        host = text.left(colon);
+        port = text.mid(colon + 1);
+        if (host.isEmpty())
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    const std::optional<qint64> number = parseCount(port, 65535);
+    if (!number)
+        return std::nullopt;
+    return HostAndPort{host, *number};
+}
+
+class Parser
+{
+public:
+    CommandLine run(const QStringList &arguments);
+
+private:
+    // Reads every argument; false at the first one refused, or at --help or --version,
+    // which end the reading.
+    bool readArguments(const QStringList &arguments);
+    // Takes one option with its value; false (and m_result.error) if it is refused.
+    bool take(const OptionName &option, const QString &shownName, const QString &value);
+    bool once(Option option, const QString &shownName);
+    bool endsReading() const
+    {
+        return m_result.action == CommandLine::Action::Help || m_result.action == CommandLine::Action::Version;
+    }
+    bool refuse(const QString &error)
+    {
+        m_result.error = error;
+        return false;
+    }
+
+    CommandLine m_result;
+    QList<Option> m_seen;
+    bool m_listPorts = false;
+};
+
+CommandLine Parser::run(const QStringList &arguments)
+{
+    if (!readArguments(arguments))
+        return m_result;
+    if (m_listPorts)
+        m_result.action = CommandLine::Action::ListPorts;
+    else if (m_result.options.files.isEmpty())
+        refuse(QStringLiteral("nenhum arquivo de linhas foi informado"));
+    else if (m_result.options.outputCount() == 0)
+        refuse(QStringLiteral("nenhuma saída foi informada; use -p, -d, --pty, --tcp ou --udp"));
+    else
+        m_result.action = CommandLine::Action::Replay;
+    return m_result;
+}
+
+bool Parser::readArguments(const QStringList &arguments)
+{
+    ReplayOptions &options = m_result.options;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (optionsEnded || !argument.startsWith(u'-') || argument == QLatin1String("-")) {
+            options.files.append(argument);
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+
+        const auto valueAfter = [&](const QString &shownName) -> std::optional<QString> {
+            if (i + 1 >= arguments.size()) {
+                refuse(QStringLiteral("a opção «%1» precisa de um valor").arg(shownName));
+                return std::nullopt;
+            }
+            return arguments[++i];
+        };
+
+        if (argument.startsWith(QLatin1String("--"))) {
+            const qsizetype equals = argument.indexOf(u'=');
+            const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
+            const QString shownName = QStringLiteral("--") + name;
+            const OptionName *option = findLong(name);
+            if (!option)
+                return refuse(QStringLiteral("opção desconhecida: «%1»").arg(shownName));
+            if (!option->takesValue && equals >= 0)
+                return refuse(QStringLiteral("a opção «%1» não aceita valor").arg(shownName));
+            QString value;
+            if (option->takesValue) {
+                if (equals >= 0) {
+                    value = argument.mid(equals + 1);
+                } else if (const std::optional<QString> next = valueAfter(shownName)) {
+                    value = *next;
+                } else {
+                    return false;
+                }
+            }
+            if (!take(*option, shownName, value) || endsReading())
+                return false;
+            continue;
+        }
+
+        // One or more short options: "-q", "-qp3", "-p 3".
+        for (qsizetype k = 1; k < argument.size(); ++k) {
+            const QString shownName = QStringLiteral("-") + argument[k];
+            const OptionName *option = findShort(argument[k]);
+            if (!option)
+                return refuse(QStringLiteral("opção desconhecida: «%1»").arg(shownName));
+            QString value;
+            if (option->takesValue) {
+                if (k + 1 < argument.size()) {
+                    value = argument.mid(k + 1);
+                } else if (const std::optional<QString> next = valueAfter(shownName)) {
+                    value = *next;
+                } else {
+                    return false;
+                }
+                k = argument.size();
+            }
+            if (!take(*option, shownName, value) || endsReading())
+                return false;
+        }
+    }
+
+    return true;
+}
+
+bool Parser::once(Option option, const QString &shownName)
+{
+    if (m_seen.contains(option))
+        return refuse(QStringLiteral("a opção «%1» foi dada mais de uma vez").arg(shownName));
+    m_seen.append(option);
+    return true;
+}
+
+bool Parser::take(const OptionName &option, const QString &shownName, const QString &value)
+{
+    ReplayOptions &options = m_result.options;
+    switch (option.option) {
+    case Option::Port:
+        try {
+            options.serialPorts.append(SerialTarget{parsePortNumber(value), QString()});
+        } catch (const Error &error) {
+            return refuse(error.text());
+        }
+        return true;
+    case Option::Device:
+        if (value.isEmpty())
+            return refuse(QStringLiteral("a opção «%1» precisa de um caminho").arg(shownName));
+        options.serialPorts.append(SerialTarget{0, value});
+        return true;
+    case Option::Speed:
+        if (value != QLatin1String("4800") && value != QLatin1String("9600"))
+            return refuse(QStringLiteral("velocidade inválida: «%1»; use 4800 ou 9600").arg(value));
+        options.speed = value.toInt();
+        return once(option.option, shownName);
+    case Option::Pty:
+        if (value.isEmpty())
+            return refuse(QStringLiteral("a opção «%1» precisa de um caminho").arg(shownName));
+        options.ptyLinks.append(value);
+        return true;
+    case Option::Tcp: {
+        const std::optional<HostAndPort> parts = splitHostAndPort(value, true);
+        QHostAddress address(QHostAddress::LocalHost);
+        if (!parts || (!parts->host.isEmpty() && !address.setAddress(parts->host))) {
+            return refuse(QStringLiteral("endereço TCP inválido: «%1»; use PORTA ou ENDEREÇO:PORTA, "
+                                         "como 10110 ou 0.0.0.0:10110")
+                              .arg(value));
+        }
+        options.tcpServers.append(TcpTarget{address, quint16(parts->port)});
+        return true;
+    }
+    case Option::Udp: {
+        const std::optional<HostAndPort> parts = splitHostAndPort(value, false);
+        if (!parts || parts->port == 0) {
+            return refuse(QStringLiteral("destino UDP inválido: «%1»; use HOST:PORTA, como 127.0.0.1:10110")
+                              .arg(value));
+        }
+        options.udpTargets.append(UdpTarget{parts->host, quint16(parts->port)});
+        return true;
+    }
+    case Option::Interval: {
+        const std::optional<qint64> ms = parseCount(value, ReplayOptions::kMaxInterval.count());
+        if (!ms || *ms < ReplayOptions::kMinInterval.count()) {
+            return refuse(QStringLiteral("intervalo inválido: «%1»; use um número de milissegundos de %2 a %3")
+                              .arg(value, QString::number(ReplayOptions::kMinInterval.count()),
+                                   QString::number(ReplayOptions::kMaxInterval.count())));
+        }
+        options.interval = std::chrono::milliseconds(*ms);
+        return once(option.option, shownName);
+    }
+    case Option::Cycles: {
+        const std::optional<qint64> cycles = parseCount(value, 1'000'000'000);
+        if (!cycles || *cycles < 1)
+            return refuse(QStringLiteral("número de ciclos inválido: «%1»; use um número inteiro a partir de 1").arg(value));
+        options.cycles = *cycles;
+        return once(option.option, shownName);
+    }
+    case Option::Quiet:
+        options.quiet = true;
+        return true;
+    case Option::ListPorts:
+        m_listPorts = true;
+        return true;
+    case Option::Help:
+        m_result.action = CommandLine::Action::Help;
+        return true;
+    case Option::Version:
+        m_result.action = CommandLine::Action::Version;
+        return true;
+    }
+    return true;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    return Parser().run(arguments);
+}
+
+QString helpText()
+{
+    return QStringLiteral(
+        "Uso: quarvel-replay [opções] ARQUIVO...\n"
+        "Envia as linhas dos ARQUIVOs, na ordem dada, uma por intervalo e seguida de CR LF, em\n"
+        "ciclo (depois da última linha, ela vai mais uma vez e o ciclo recomeça), às mesmas\n"
+        "saídas ao mesmo tempo. É preciso ao menos uma saída.\n"
+        "\n"
+        "  -p, --port N               porta serial pelo número, a numeração da janela do quarvel\n"
+        "  -d, --device CAMINHO       porta serial pelo caminho do dispositivo\n"
+        "  -s, --speed 4800|9600      velocidade da linha, 8N1 (padrão 9600)\n"
+        "      --pty LINK             cria uma porta serial virtual (pseudoterminal) e um link\n"
+        "                             simbólico LINK para ela\n"
+        "      --tcp [ENDEREÇO:]PORTA serve as mesmas linhas a todo cliente conectado (endereço\n"
+        "                             padrão 127.0.0.1; a porta 0 pede uma porta livre)\n"
+        "      --udp HOST:PORTA       envia cada linha como um datagrama\n"
+        "  -i, --interval MS          tempo entre as linhas (padrão 1000; de 10 a 3600000)\n"
+        "  -c, --cycles N             para depois de N ciclos (padrão: nunca)\n"
+        "  -q, --quiet                não copia para a saída padrão o que os dispositivos enviam\n"
+        "      --list-ports           mostra a numeração das portas (N = dispositivo) e sai\n"
+        "  -h, --help                 mostra esta ajuda e sai\n"
+        "      --version              mostra a versão e sai\n"
+        "\n"
+        "O que a porta serial, a porta virtual e os clientes TCP enviam vai para a saída padrão,\n"
+        "sem mudança. Num terminal, uma linha de estado na saída de erro mostra o andamento.\n"
+        "\n"
+        "Saída: 0 ao fim dos ciclos pedidos ou com SIGINT/SIGTERM; 1 quando um arquivo ou uma\n"
+        "saída não pode ser usado no início; 2 para uso incorreto.\n");
+}
+
+} // namespace quarvel::cli

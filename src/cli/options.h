@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+namespace quarvel::cli {
+
+// A serial port by the window's numbering, or by its device path when one is given.
+struct SerialTarget
+{
+    qint16 number = 0;
+    QString devicePath;
+};
+
+struct TcpTarget
+{
+    QHostAddress address;
+    // 0 asks the system for a free port; the one it gives is announced at start.
+    quint16 port = 0;
+};
+
+struct UdpTarget
+{
+    QString host;
+    quint16 port = 0;
+};
+
+struct ReplayOptions
+{
+    static constexpr std::chrono::milliseconds kMinInterval{10};
+    static constexpr std::chrono::milliseconds kMaxInterval{3'600'000};
+
+    QStringList files;
+    QList<SerialTarget> serialPorts;
+    int speed = 9600;
+    QStringList ptyLinks;
+    QList<TcpTarget> tcpServers;
+    QList<UdpTarget> udpTargets;
+    std::chrono::milliseconds interval{1000};
+    // 0: the replay never ends by itself.
+    qint64 cycles = 0;
+    bool quiet = false;
+
+    int outputCount() const
+    {
+        return int(serialPorts.size() + ptyLinks.size() + tcpServers.size() + udpTargets.size());
+    }
+};
+
+struct CommandLine
+{
+    enum class Action { Replay, Help, Version, ListPorts, BadUsage };
+
+    Action action = Action::BadUsage;
+    ReplayOptions options;
+    // Why the command line was refused, a sentence for the user (Action::BadUsage).
+    QString error;
+};
+
+// Reads the arguments that follow the program's name. Options and files may come in any
+// order; "--" ends the options. Output options may be repeated, one output each.
+CommandLine parseCommandLine(const QStringList &arguments);
+
+QString helpText();
+
+} // namespace quarvel::cli

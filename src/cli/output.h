@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cli/startfailure.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace quarvel::cli {
+
+// One place the lines go. Every tick hands each output the same bytes; an output never
+// blocks the tick: what it cannot pass on at once it queues, boundedly, or drops, and
+// then only whole lines.
+class Output : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // One tick's line, whole, as it goes on the wire.
+    virtual void send(const QByteArray &wireLine) = 0;
+    // A few words for the status line, such as "pty /tmp/gps (sem leitor)".
+    virtual QString state() const = 0;
+    // After the last tick of the last cycle: hand on what is still queued. drained()
+    // says when nothing of it is left.
+    virtual void finish() {}
+    virtual bool drained() const { return true; }
+
+signals:
+    // Bytes the far side sent back, exactly as they came.
+    void received(const QByteArray &bytes);
+    // Something the user should know, one sentence.
+    void notice(const QString &text);
+};
+
+} // namespace quarvel::cli

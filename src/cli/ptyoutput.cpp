@@ -1,0 +1,209 @@
+#include "ptyoutput.h"
+
+#include "systemerror.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace quarvel::cli {
+
+namespace {
+
+constexpr qsizetype kReadPieceSize = 4096;
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+} // namespace
+
+PtyOutput::PtyOutput(const QString &link, QObject *parent)
+    : Output(parent)
+    , m_link(link)
+{
+    int slave = -1;
+    char name[256] = {};
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&m_master, &slave, name, &raw, nullptr) != 0) {
+        throw StartFailure{QStringLiteral("não foi possível criar a porta virtual: %1.")
+                               .arg(systemErrorText(errno))};
+    }
+    m_slavePath = QFile::decodeName(name);
+    // Nobody but a reader holds the slave, so the terminal tells us whether there is one.
+    ::close(slave);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+
+    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    m_readNotifier->setEnabled(false);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyOutput::readMaster);
+    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyOutput::writePending);
+
+    try {
+        makeLink();
+    } catch (...) {
+        ::close(m_master);
+        throw;
+    }
+}
+
+PtyOutput::~PtyOutput()
+{
+    char target[4096];
+    const ssize_t length = ::readlink(encoded(m_link).constData(), target, sizeof target);
+    if (length > 0 && QByteArray(target, length) == encoded(m_slavePath))
+        ::unlink(encoded(m_link).constData());
+    if (m_drainSlave >= 0)
+        ::close(m_drainSlave);
+    ::close(m_master);
+}
+
+void PtyOutput::makeLink()
+{
+    const QByteArray link = encoded(m_link);
+    const QByteArray target = encoded(m_slavePath);
+    if (::symlink(target.constData(), link.constData()) == 0)
+        return;
+    const int error = errno;
+    struct stat existing{};
+    if (error != EEXIST || ::lstat(link.constData(), &existing) != 0) {
+        throw StartFailure{QStringLiteral("não foi possível criar o link «%1»: %2.")
+                               .arg(m_link, systemErrorText(error))};
+    }
+    if (!S_ISLNK(existing.st_mode)) {
+        throw StartFailure{QStringLiteral("«%1» já existe e não é um link simbólico; ele não será substituído.")
+                               .arg(m_link)};
+    }
+    // A link left behind, by a run that was killed, say: the new one takes its place in
+    // one step, so a reader never finds the path missing or half made.
+    const QByteArray temporary = link + ".quarvel-replay-" + QByteArray::number(::getpid());
+    ::unlink(temporary.constData());
+    if (::symlink(target.constData(), temporary.constData()) != 0
+        || ::rename(temporary.constData(), link.constData()) != 0) {
+        const int failure = errno;
+        ::unlink(temporary.constData());
+        throw StartFailure{QStringLiteral("não foi possível substituir o link «%1»: %2.")
+                               .arg(m_link, systemErrorText(failure))};
+    }
+}
+
+bool PtyOutput::checkReader()
+{
+    pollfd terminal{m_master, POLLIN, 0};
+    const bool hasReader = ::poll(&terminal, 1, 0) >= 0 && !(terminal.revents & POLLHUP);
+    if (hasReader && !m_hasReader) {
+        m_hasReader = true;
+        m_readNotifier->setEnabled(true);
+    } else if (!hasReader && m_hasReader) {
+        readerLeft();
+    }
+    return m_hasReader;
+}
+
+void PtyOutput::readerLeft()
+{
+    m_hasReader = false;
+    m_readNotifier->setEnabled(false);
+    m_writeNotifier->setEnabled(false);
+    m_pending.clear();
+    m_written = 0;
+    // What the reader left in the terminal, a line cut short among it, would reach the
+    // next reader first. Only the slave side can throw its input away.
+    const int slave = ::open(encoded(m_slavePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave >= 0) {
+        ::tcflush(slave, TCIFLUSH);
+        ::close(slave);
+    }
+}
+
+void PtyOutput::send(const QByteArray &wireLine)
+{
+    if (!checkReader())
+        return;
+    if (!m_pending.isEmpty()) {
+        // The line before is still going out: this one is skipped whole.
+        writePending();
+        return;
+    }
+    m_pending = wireLine;
+    m_written = 0;
+    writePending();
+}
+
+void PtyOutput::writePending()
+{
+    while (m_written < m_pending.size()) {
+        const ssize_t n = ::write(m_master, m_pending.constData() + m_written, size_t(m_pending.size() - m_written));
+        if (n > 0) {
+            m_written += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            m_writeNotifier->setEnabled(true);
+            return;
+        }
+        readerLeft();
+        return;
+    }
+    m_pending.clear();
+    m_written = 0;
+    m_writeNotifier->setEnabled(false);
+}
+
+void PtyOutput::readMaster()
+{
+    QByteArray piece(kReadPieceSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(m_master, piece.data(), size_t(piece.size()));
+        if (n > 0) {
+            emit received(piece.left(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        // EIO: the last reader closed the slave.
+        readerLeft();
+        return;
+    }
+}
+
+QString PtyOutput::state() const
+{
+    return m_hasReader ? QStringLiteral("pty %1").arg(m_link) : QStringLiteral("pty %1 (sem leitor)").arg(m_link);
+}
+
+void PtyOutput::finish()
+{
+    if (!checkReader())
+        return;
+    m_drainSlave = ::open(encoded(m_slavePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+bool PtyOutput::drained() const
+{
+    if (!m_hasReader)
+        return true;
+    if (!m_pending.isEmpty())
+        return false;
+    int unread = 0;
+    return m_drainSlave < 0 || ::ioctl(m_drainSlave, FIONREAD, &unread) != 0 || unread == 0;
+}
+
+} // namespace quarvel::cli

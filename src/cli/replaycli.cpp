@@ -1,0 +1,128 @@
+#include "replaycli.h"
+
+#include "cli/console.h"
+#include "cli/options.h"
+#include "cli/ptyoutput.h"
+#include "cli/replayer.h"
+#include "cli/serialoutput.h"
+#include "cli/stopsignals.h"
+#include "cli/tcpoutput.h"
+#include "cli/udpoutput.h"
+#include "error.h"
+#include "quarvel/version.h"
+#include "replay/linestore.h"
+#include "replay/replayfile.h"
+#include "replay/storenotice.h"
+#include "serial/portdirectory.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace quarvel::cli {
+
+namespace {
+
+enum ExitStatus { kDone = 0, kCannotStart = 1, kBadUsage = 2 };
+
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void listPorts()
+{
+    const QStringList devices = PortDirectory().devices();
+    if (devices.isEmpty()) {
+        print(stdout, QStringLiteral("Nenhuma porta serial presente.\n"));
+        return;
+    }
+    QString text;
+    for (qsizetype i = 0; i < devices.size(); ++i)
+        text += QStringLiteral("%1 = %2\n").arg(i + 1).arg(devices[i]);
+    print(stdout, text);
+}
+
+// Loads every file, in order, into the one store, as the window's loads do.
+void loadFiles(const QStringList &files, LineStore &store, Console &console)
+{
+    for (const QString &path : files) {
+        const LoadResult result = loadReplayFile(path, store);
+        if (result.truncated)
+            console.message(storeFullNotice(path, result));
+    }
+}
+
+void openOutputs(const ReplayOptions &options, Replayer &replayer, Console &console, QObject *owner)
+{
+    for (const SerialTarget &target : options.serialPorts)
+        replayer.addOutput(new SerialOutput(target, options.speed, owner));
+    for (const QString &link : options.ptyLinks) {
+        auto *pty = new PtyOutput(link, owner);
+        replayer.addOutput(pty);
+        console.message(QStringLiteral("porta virtual %1 (%2) pronta.").arg(link, pty->slavePath()));
+    }
+    for (const TcpTarget &target : options.tcpServers) {
+        auto *tcp = new TcpOutput(target, owner);
+        replayer.addOutput(tcp);
+        console.message(QStringLiteral("servindo TCP em %1.").arg(tcp->address()));
+    }
+    for (const UdpTarget &target : options.udpTargets)
+        replayer.addOutput(new UdpOutput(target, owner));
+}
+
+int replay(const ReplayOptions &options)
+{
+    // Destroyed in reverse: the outputs (closing ports, removing links) first, the
+    // console, which clears its status line, last.
+    Console console(!options.quiet);
+    LineStore store;
+    QObject owner;
+    try {
+        // First, so a stop that comes while the outputs are made still removes the link.
+        auto *stopSignals = new StopSignals(&owner);
+        QObject::connect(stopSignals, &StopSignals::stopRequested, &owner, [] { QCoreApplication::exit(kDone); });
+
+        loadFiles(options.files, store, console);
+        auto *replayer = new Replayer(store, options.interval, options.cycles, console, &owner);
+        openOutputs(options, *replayer, console, &owner);
+        QObject::connect(replayer, &Replayer::finished, &owner, [] { QCoreApplication::exit(kDone); });
+        replayer->start();
+        return QCoreApplication::exec();
+    } catch (const Error &error) {
+        console.message(error.text());
+    } catch (const StartFailure &failure) {
+        console.message(failure.text);
+    }
+    return kCannotStart;
+}
+
+} // namespace
+
+int runReplay(const QStringList &arguments)
+{
+    const CommandLine commandLine = parseCommandLine(arguments);
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        print(stdout, helpText());
+        return kDone;
+    case CommandLine::Action::Version:
+        print(stdout, QStringLiteral("quarvel-replay %1\n").arg(QLatin1String(kApplicationVersion)));
+        return kDone;
+    case CommandLine::Action::ListPorts:
+        listPorts();
+        return kDone;
+    case CommandLine::Action::BadUsage:
+        print(stderr, QStringLiteral("quarvel-replay: %1\nUse «quarvel-replay --help» para ver as opções.\n")
+                          .arg(commandLine.error));
+        return kBadUsage;
+    case CommandLine::Action::Replay:
+        break;
+    }
+    return replay(commandLine.options);
+}
+
+} // namespace quarvel::cli

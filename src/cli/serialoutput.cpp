@@ -1,0 +1,78 @@
+#include "serialoutput.h"
+
+#include "error.h"
+#include "serial/mscomm.h"
+
+#include <QTimer>
+
+#include <chrono>
+
+namespace quarvel::cli {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kRetryInterval = 1s;
+
+} // namespace
+
+SerialOutput::SerialOutput(const SerialTarget &target, int speed, QObject *parent)
+    : Output(parent)
+    , m_port(new MSComm(PortDirectory(), this))
+    , m_retry(new QTimer(this))
+    , m_name(target.devicePath.isEmpty() ? QStringLiteral("porta %1").arg(target.number) : target.devicePath)
+{
+    m_retry->setInterval(kRetryInterval);
+    connect(m_retry, &QTimer::timeout, this, &SerialOutput::retry);
+    connect(m_port, &MSComm::OnComm, this, &SerialOutput::onComm);
+
+    m_port->setSettings(QStringLiteral("%1,n,8,1").arg(speed));
+    if (target.devicePath.isEmpty())
+        m_port->setCommPort(target.number);
+    else
+        m_port->setDevicePath(target.devicePath);
+    m_port->setPortOpen(true);
+}
+
+void SerialOutput::send(const QByteArray &wireLine)
+{
+    if (m_port->PortOpen())
+        m_port->setOutput(wireLine);
+}
+
+QString SerialOutput::state() const
+{
+    return m_port->PortOpen() ? QStringLiteral("serial %1").arg(m_name)
+                              : QStringLiteral("serial %1 (ausente)").arg(m_name);
+}
+
+void SerialOutput::onComm()
+{
+    switch (m_port->CommEvent()) {
+    case MSComm::kEvReceive:
+        if (const QByteArray bytes = m_port->Input(); !bytes.isEmpty())
+            emit received(bytes);
+        break;
+    case MSComm::kEvDeviceFailed:
+        emit notice(QStringLiteral("a porta serial %1 falhou (%2); nova tentativa a cada segundo.")
+                        .arg(m_name, m_port->failureText()));
+        m_retry->start();
+        break;
+    default:
+        break;
+    }
+}
+
+void SerialOutput::retry()
+{
+    try {
+        m_port->setPortOpen(true);
+    } catch (const Error &) {
+        return;
+    }
+    m_retry->stop();
+    emit notice(QStringLiteral("a porta serial %1 voltou; as linhas seguem para ela.").arg(m_name));
+}
+
+} // namespace quarvel::cli

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cli/options.h"
+#include "cli/output.h"
+
+class QTimer;
+
+namespace quarvel {
+class MSComm;
+}
+
+namespace quarvel::cli {
+
+// A serial port through the window's own port component. A device that goes away is
+// looked for again every second; while it is away its lines are lost, and once it is
+// back it gets the current line at the next tick.
+class SerialOutput : public Output
+{
+    Q_OBJECT
+
+public:
+    // Opens the port at once; throws Error when it cannot be opened.
+    SerialOutput(const SerialTarget &target, int speed, QObject *parent = nullptr);
+
+    void send(const QByteArray &wireLine) override;
+    QString state() const override;
+
+private:
+    void onComm();
+    void retry();
+
+    MSComm *m_port = nullptr;
+    QTimer *m_retry = nullptr;
+    QString m_name;
+};
+
+} // namespace quarvel::cli

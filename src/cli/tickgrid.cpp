@@ -1,0 +1,61 @@
+#include "tickgrid.h"
+
+#include "cli/startfailure.h"
+#include "systemerror.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace quarvel::cli {
+
+TickGrid::TickGrid(std::chrono::milliseconds interval, QObject *parent)
+    : QObject(parent)
+    , m_interval(interval)
+    , m_timer(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
+{
+    if (m_timer < 0) {
+        throw StartFailure{QStringLiteral("não foi possível criar o relógio das linhas: %1.")
+                               .arg(systemErrorText(errno))};
+    }
+    m_notifier = new QSocketNotifier(m_timer, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TickGrid::expired);
+}
+
+TickGrid::~TickGrid()
+{
+    ::close(m_timer);
+}
+
+void TickGrid::start()
+{
+    // The kernel keeps the period from an absolute first expiry, so each deadline is
+    // start + k × interval, not "interval after the last tick was handled".
+    itimerspec period{};
+    ::clock_gettime(CLOCK_MONOTONIC, &period.it_value);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_interval);
+    period.it_interval.tv_sec = seconds.count();
+    period.it_interval.tv_nsec = std::chrono::nanoseconds(m_interval - seconds).count();
+    ::timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &period, nullptr);
+}
+
+void TickGrid::stop()
+{
+    const itimerspec disarmed{};
+    ::timerfd_settime(m_timer, 0, &disarmed, nullptr);
+}
+
+void TickGrid::expired()
+{
+    // When the program was held up past a deadline or more, the ticks missed are not
+    // made up: a line sent late in a burst would be stale.
+    std::uint64_t expirations = 0;
+    if (::read(m_timer, &expirations, sizeof expirations) == sizeof expirations)
+        emit tick();
+}
+
+} // namespace quarvel::cli

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+#include <chrono>
+
+class QSocketNotifier;
+
+namespace quarvel::cli {
+
+// The replay's clock: ticks at start + k × interval on the monotonic clock, however
+// long each tick takes and however late one is handled, so the lines never drift.
+class TickGrid : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Throws StartFailure when the system gives no timer.
+    explicit TickGrid(std::chrono::milliseconds interval, QObject *parent = nullptr);
+    ~TickGrid() override;
+
+    // The first tick comes at once.
+    void start();
+    void stop();
+
+signals:
+    void tick();
+
+private:
+    void expired();
+
+    std::chrono::milliseconds m_interval;
+    int m_timer = -1;
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+} // namespace quarvel::cli
