@@ -1,0 +1,499 @@
+// quarvel-replay, the real binary, with pseudo-terminals, loopback sockets and, for a
+// device pulled and plugged back, a private /dev of its own.
+
+#include "support/ptydevice.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using quarvel::test::PtyDevice;
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+// Lines with bytes outside ASCII, a NUL and an empty line among them.
+const QList<QByteArray> kLines{QByteArray("$GPGGA,A\xe7\xe3o", 12), QByteArray("B\0\xff", 3), QByteArray(),
+                               QByteArray("$GPRMC,C")};
+
+QByteArray wire(const QList<QByteArray> &lines)
+{
+    QByteArray bytes;
+    for (const QByteArray &line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+// The program sees only the test's pty, as /dev/ttyUSB0 (port 1), and lock files of its own.
+const char kPrivateDev[] = R"(set -e
+real=$(mktemp -d)
+mount --rbind /dev "$real"
+mount -t tmpfs -o mode=755,size=1m quarvel-dev /dev
+for node in null zero full random urandom tty ptmx; do
+    touch /dev/$node
+    mount --bind "$real/$node" /dev/$node
+done
+mkdir /dev/pts
+mount --bind "$real/pts" /dev/pts
+touch /dev/ttyUSB0
+mount --bind "$real/${1#/dev/}" /dev/ttyUSB0
+umount -l "$real"
+rmdir "$real"
+mkdir -p /run/lock
+mount -t tmpfs -o mode=1777,size=1m quarvel-lock /run/lock
+shift
+exec "$@"
+)";
+
+// One cycle as it goes out: every line in order, then the last one once more.
+QList<QByteArray> cycleOf(const QList<QByteArray> &lines)
+{
+    return lines + QList<QByteArray>{lines.last()};
+}
+
+// The whole lines of a stream, without their CR LF; a piece after the last CR LF is left out.
+QList<QByteArray> linesOf(const QByteArray &stream)
+{
+    QList<QByteArray> lines = stream.split('\n');
+    lines.removeLast();
+    for (QByteArray &line : lines)
+        line.chop(1);
+    return lines;
+}
+
+// Whether the lines are the replay's cycle, entered at any point of it.
+bool followsCycle(const QList<QByteArray> &received, const QList<QByteArray> &cycle)
+{
+    for (qsizetype start = 0; start < cycle.size(); ++start) {
+        bool all = true;
+        for (qsizetype i = 0; all && i < received.size(); ++i)
+            all = received[i] == cycle[(start + i) % cycle.size()];
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+// The slave side of a virtual port, read as a program such as gpsd reads it.
+class PtyReader : public QObject
+{
+public:
+    explicit PtyReader(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            return;
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::read(m_fd, buffer, sizeof buffer)) > 0)
+                m_received.append(buffer, n);
+        });
+    }
+    ~PtyReader() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool isOpen() const { return m_fd >= 0; }
+    const QByteArray &received() const { return m_received; }
+    void write(const QByteArray &bytes) { QCOMPARE(::write(m_fd, bytes.constData(), size_t(bytes.size())), bytes.size()); }
+
+private:
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    QByteArray m_received;
+};
+
+// The program, its standard output and its messages, collected as the event loop runs.
+class Replay : public QObject
+{
+public:
+    Replay()
+    {
+        connect(&m_process, &QProcess::readyReadStandardOutput, this,
+                [this] { m_stdout += m_process.readAllStandardOutput(); });
+        connect(&m_process, &QProcess::readyReadStandardError, this,
+                [this] { m_stderr += QString::fromUtf8(m_process.readAllStandardError()); });
+    }
+    ~Replay() override
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    void start(const QStringList &arguments) { start(QStringLiteral(QUARVEL_REPLAY_BINARY), arguments); }
+    void start(const QString &program, const QStringList &arguments)
+    {
+        m_process.start(program, arguments);
+        QVERIFY(m_process.waitForStarted());
+    }
+
+    bool running() const { return m_process.state() == QProcess::Running; }
+    bool ended() const { return m_process.state() == QProcess::NotRunning; }
+    int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
+    void signal(int number) const { ::kill(pid_t(m_process.processId()), number); }
+    qint64 pid() const { return m_process.processId(); }
+
+    const QByteArray &standardOutput() const { return m_stdout; }
+    const QString &messages() const { return m_stderr; }
+    // The port a --tcp output listens on, as its start announces it.
+    quint16 tcpPort() const
+    {
+        static const QRegularExpression kServing(QStringLiteral("servindo TCP em 127\\.0\\.0\\.1:(\\d+)"));
+        return quint16(kServing.match(m_stderr).captured(1).toUInt());
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_stdout;
+    QString m_stderr;
+};
+
+// A TCP client that connects and then never reads: the program's lines pile up on its side.
+class StalledClient
+{
+public:
+    explicit StalledClient(quint16 port)
+        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        const int small = 4096;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~StalledClient() { ::close(m_fd); }
+    bool connected() const { return m_connected; }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
+} // namespace
+
+class TestReplayCli : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    static bool canUseNamespaces()
+    {
+        if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("nsenter")).isEmpty())
+            return false;
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                                QStringLiteral("private"), QStringLiteral("true")});
+        return probe.waitForFinished() && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // The file ends without a line break, which adds no empty line.
+        m_file = writeFile(QStringLiteral("lines.nmea"), wire(kLines).chopped(2));
+        QVERIFY(!m_file.isEmpty());
+    }
+
+    void badUsage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing at all") << QStringList() << "nenhum arquivo de linhas foi informado";
+        QTest::newRow("no output") << QStringList{"f.nmea"} << "nenhuma saída foi informada";
+        QTest::newRow("unknown long option") << QStringList{"--baud", "9600", "f"} << "opção desconhecida: «--baud»";
+        QTest::newRow("unknown short option") << QStringList{"-x", "f"} << "opção desconhecida: «-x»";
+        QTest::newRow("value missing") << QStringList{"f", "--pty"} << "a opção «--pty» precisa de um valor";
+        QTest::newRow("value on a flag") << QStringList{"--quiet=yes", "--pty", "l", "f"}
+                                         << "a opção «--quiet» não aceita valor";
+        QTest::newRow("port not a number") << QStringList{"-p", "COM1", "f"} << "não é um número de porta";
+        QTest::newRow("speed not offered") << QStringList{"-s", "115200", "--pty", "l", "f"}
+                                           << "velocidade inválida: «115200»";
+        QTest::newRow("interval too short") << QStringList{"-i", "9", "--pty", "l", "f"} << "intervalo inválido: «9»";
+        QTest::newRow("interval too long") << QStringList{"--interval=3600001", "--pty", "l", "f"}
+                                           << "intervalo inválido: «3600001»";
+        QTest::newRow("interval not a number") << QStringList{"-i", "1s", "--pty", "l", "f"} << "intervalo inválido";
+        QTest::newRow("no cycles") << QStringList{"-c", "0", "--pty", "l", "f"} << "número de ciclos inválido: «0»";
+        QTest::newRow("interval twice") << QStringList{"-i", "50", "-i", "60", "--pty", "l", "f"}
+                                        << "a opção «-i» foi dada mais de uma vez";
+        QTest::newRow("tcp port out of range") << QStringList{"--tcp", "65536", "f"} << "endereço TCP inválido";
+        QTest::newRow("tcp address not an address") << QStringList{"--tcp", "here:10110", "f"}
+                                                    << "endereço TCP inválido";
+        QTest::newRow("udp without a port") << QStringList{"--udp", "127.0.0.1", "f"} << "destino UDP inválido";
+        QTest::newRow("udp port zero") << QStringList{"--udp", "127.0.0.1:0", "f"} << "destino UDP inválido";
+    }
+
+    void badUsage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        Replay replay;
+        replay.start(arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 2);
+        QVERIFY2(replay.messages().startsWith(QStringLiteral("quarvel-replay: ")), qPrintable(replay.messages()));
+        QVERIFY2(replay.messages().contains(message), qPrintable(replay.messages()));
+        QVERIFY2(replay.messages().contains(QStringLiteral("quarvel-replay --help")), qPrintable(replay.messages()));
+        QVERIFY(replay.standardOutput().isEmpty());
+    }
+
+    void cannotStart_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such file") << QStringList{"--udp", "127.0.0.1:9", "/nonexistent/lines.nmea"}
+                                      << "não foi possível abrir o arquivo \"/nonexistent/lines.nmea\"";
+        QTest::newRow("link in no folder") << QStringList{"--pty", "/nonexistent/gps", "FILE"}
+                                           << "não foi possível criar o link «/nonexistent/gps»";
+        QTest::newRow("no such device") << QStringList{"-d", "/nonexistent/ttyUSB0", "FILE"}
+                                        << "/nonexistent/ttyUSB0";
+    }
+
+    void cannotStart()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        arguments.replaceInStrings(QStringLiteral("FILE"), m_file);
+        Replay replay;
+        replay.start(arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 1);
+        QVERIFY2(replay.messages().contains(message), qPrintable(replay.messages()));
+    }
+
+    void aFileAtTheLinkIsKept()
+    {
+        const QString link = writeFile(QStringLiteral("not-a-link"), "keep me");
+        Replay replay;
+        replay.start({QStringLiteral("--pty"), link, m_file});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 1);
+        QVERIFY2(replay.messages().contains(QStringLiteral("não é um link simbólico")), qPrintable(replay.messages()));
+        QFile kept(link);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("keep me"));
+    }
+
+    void theCycleOverAVirtualPort()
+    {
+        const QString link = m_dir.filePath(QStringLiteral("gps"));
+        // A link left behind by an earlier run is replaced.
+        QVERIFY(QFile::link(QStringLiteral("/nonexistent"), link));
+        Replay replay;
+        replay.start({QStringLiteral("--pty"), link, QStringLiteral("-i"), QStringLiteral("20"), m_file});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).symLinkTarget().startsWith(QStringLiteral("/dev/pts/")), kTimeoutMs);
+
+        PtyReader reader(link);
+        QVERIFY(reader.isOpen());
+        const qsizetype enough = 3 * cycleOf(kLines).size();
+        QTRY_VERIFY_WITH_TIMEOUT(linesOf(reader.received()).size() >= enough, kTimeoutMs);
+        // The reader came in at some tick; from there, whole lines of the cycle, bytes exact.
+        const QList<QByteArray> lines = linesOf(reader.received());
+        QVERIFY2(followsCycle(lines, cycleOf(kLines)), reader.received().toPercentEncoding().constData());
+        QVERIFY(reader.received().startsWith(lines.first() + "\r\n"));
+
+        // What the reader sends goes to standard output as it is.
+        const QByteArray answer("$PQRV,\xff\x00ok\r\n", 12);
+        reader.write(answer);
+        QTRY_COMPARE_WITH_TIMEOUT(replay.standardOutput(), answer, kTimeoutMs);
+        QVERIFY(replay.running());
+    }
+
+    void aStopSignalRemovesTheLink_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
+    void aStopSignalRemovesTheLink()
+    {
+        QFETCH(int, signal);
+        const QString link = m_dir.filePath(QStringLiteral("stop-link"));
+        Replay replay;
+        replay.start({QStringLiteral("--pty"), link, QStringLiteral("--tcp"), QStringLiteral("0"), m_file});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.tcpPort() != 0, kTimeoutMs);
+        QVERIFY(QFileInfo(link).isSymLink());
+        replay.signal(signal);
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+        QVERIFY(!QFileInfo(link).isSymLink());
+    }
+
+    void cyclesEndTheReplay()
+    {
+        // The device's side of a serial port, opened by its path, takes every line.
+        PtyDevice device;
+        Replay replay;
+        replay.start({QStringLiteral("-d"), device.slavePath(), QStringLiteral("--cycles"), QStringLiteral("2"),
+                      QStringLiteral("-i"), QStringLiteral("10"), m_file});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(device.received(), wire(cycleOf(kLines) + cycleOf(kLines)), kTimeoutMs);
+    }
+
+    void quietKeepsStandardOutputEmpty()
+    {
+        PtyDevice device;
+        Replay replay;
+        replay.start({QStringLiteral("-q"), QStringLiteral("-d"), device.slavePath(), QStringLiteral("-i"),
+                      QStringLiteral("10"), m_file});
+        QTRY_VERIFY_WITH_TIMEOUT(linesOf(device.received()).size() >= 2, kTimeoutMs);
+        device.write("$ANSWER\r\n");
+        // The answer is read (the replay goes on past it) but not copied.
+        const qsizetype before = linesOf(device.received()).size();
+        QTRY_VERIFY_WITH_TIMEOUT(linesOf(device.received()).size() >= before + 5, kTimeoutMs);
+        QVERIFY(replay.standardOutput().isEmpty());
+    }
+
+    void everyTcpClientGetsTheSameLines()
+    {
+        // Long lines, so a client that never reads fills its backlog in a few seconds.
+        const QList<QByteArray> lines{QByteArray(30000, 'a'), QByteArray(30000, 'b'), QByteArray("$GPRMC,c")};
+        const QString file = writeFile(QStringLiteral("long.nmea"), wire(lines));
+        Replay replay;
+        replay.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("-i"), QStringLiteral("10"),
+                      QStringLiteral("-c"), QStringLiteral("200"), file});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.tcpPort() != 0, kTimeoutMs);
+
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        std::vector<QByteArray> received(3);
+        for (int k = 0; k < 3; ++k) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket *client = clients.back().get();
+            connect(client, &QTcpSocket::readyRead, this, [client, &received, k] { received[size_t(k)] += client->readAll(); });
+            client->connectToHost(QHostAddress::LocalHost, replay.tcpPort());
+            QVERIFY(client->waitForConnected(kTimeoutMs));
+        }
+        StalledClient stalled(replay.tcpPort());
+        QVERIFY(stalled.connected());
+
+        QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("parou de ler")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), 60000);
+        QCOMPARE(replay.exitCode(), 0);
+        for (const auto &client : clients)
+            QTRY_VERIFY_WITH_TIMEOUT(client->state() == QAbstractSocket::UnconnectedState, kTimeoutMs);
+
+        // Each client got every line from the tick it came in to the end, in order, whole;
+        // the later ones the tail of what the earlier ones got.
+        for (size_t k = 0; k < received.size(); ++k) {
+            QVERIFY2(followsCycle(linesOf(received[k]), cycleOf(lines)), qPrintable(QString::number(k)));
+            QVERIFY(received[k].endsWith(wire({lines.last(), lines.last()})));
+            if (k > 0)
+                QVERIFY(received[k - 1].endsWith(received[k]));
+        }
+        QVERIFY(linesOf(received.back()).size() > 300);
+    }
+
+    void oneDatagramPerLine()
+    {
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        QList<QByteArray> datagrams;
+        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
+            while (receiver.hasPendingDatagrams()) {
+                QByteArray datagram(receiver.pendingDatagramSize(), Qt::Uninitialized);
+                receiver.readDatagram(datagram.data(), datagram.size());
+                datagrams.append(datagram);
+            }
+        });
+        Replay replay;
+        replay.start({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()),
+                      QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-i"), QStringLiteral("10"), m_file});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+        QList<QByteArray> expected;
+        for (const QByteArray &line : cycleOf(kLines))
+            expected.append(line + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(datagrams, expected, kTimeoutMs);
+    }
+
+    void aPulledDeviceComesBack()
+    {
+        if (!canUseNamespaces())
+            QSKIP("needs root, unshare, nsenter and private mounts to give the program a /dev of its own");
+        auto device = std::make_unique<PtyDevice>();
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress::LocalHost, 0));
+        int datagrams = 0;
+        connect(&other, &QUdpSocket::readyRead, this, [&] {
+            while (other.hasPendingDatagrams()) {
+                other.receiveDatagram();
+                ++datagrams;
+            }
+        });
+
+        Replay replay;
+        replay.start(QStringLiteral("unshare"),
+                     {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                      QStringLiteral("sh"), QStringLiteral("-c"), QLatin1String(kPrivateDev), QStringLiteral("sh"),
+                      device->slavePath(), QStringLiteral(QUARVEL_REPLAY_BINARY), QStringLiteral("-p"),
+                      QStringLiteral("1"), QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(other.localPort()),
+                      QStringLiteral("-i"), QStringLiteral("50"), m_file});
+        QTRY_VERIFY_WITH_TIMEOUT(linesOf(device->received()).size() >= 3, kTimeoutMs);
+        QVERIFY(followsCycle(linesOf(device->received()), cycleOf(kLines)));
+
+        device->closeMaster();
+        QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("nova tentativa a cada segundo")), kTimeoutMs);
+        // The other outputs carry on meanwhile.
+        const int before = datagrams;
+        QTRY_VERIFY_WITH_TIMEOUT(datagrams >= before + 5, kTimeoutMs);
+        QVERIFY(replay.running());
+
+        // Plugged back: a new device at the same place.
+        auto back = std::make_unique<PtyDevice>();
+        QProcess plug;
+        plug.start(QStringLiteral("nsenter"),
+                   {QStringLiteral("--target"), QString::number(replay.pid()), QStringLiteral("--mount"),
+                    QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("umount -l /dev/ttyUSB0; touch /dev/ttyUSB0; mount --bind %1 /dev/ttyUSB0")
+                        .arg(back->slavePath())});
+        QVERIFY(plug.waitForFinished(kTimeoutMs));
+        QCOMPARE(plug.exitCode(), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("voltou")), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(linesOf(back->received()).size() >= 5, kTimeoutMs);
+        QVERIFY(back->received().startsWith(linesOf(back->received()).first() + "\r\n"));
+        QVERIFY(followsCycle(linesOf(back->received()), cycleOf(kLines)));
+        QVERIFY(replay.running());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReplayCli)
+#include "tst_replaycli.moc"
