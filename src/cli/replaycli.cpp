@@ -12,7 +12,6 @@
 #include "quarvel/version.h"
 #include "replay/linestore.h"
 #include "replay/replayfile.h"
-#include "replay/storenotice.h"
 #include "serial/portdirectory.h"
 
 #include <QCoreApplication>
@@ -51,8 +50,8 @@ void loadFiles(const QStringList &files, LineStore &store, Console &console)
 {
     for (const QString &path : files) {
         const LoadResult result = loadReplayFile(path, store);
-        if (result.truncated)
-            console.message(storeFullNotice(path, result));
+        if (result.limit != LoadLimit::None)
+            console.message(loadLimitText(result, path));
     }
 }
 

@@ -1,6 +1,7 @@
 // quarvel-replay, the real binary, with pseudo-terminals, loopback sockets and, for a
 // device pulled and plugged back, a private /dev of its own.
 
+#include "support/privatedev.h"
 #include "support/ptydevice.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using quarvel::test::PrivateDev;
 using quarvel::test::PtyDevice;
 
 namespace {
@@ -40,26 +41,6 @@ QByteArray wire(const QList<QByteArray> &lines)
     return bytes;
 }
 
-// The program sees only the test's pty, as /dev/ttyUSB0 (port 1), and lock files of its own.
-const char kPrivateDev[] = R"(set -e
-real=$(mktemp -d)
-mount --rbind /dev "$real"
-mount -t tmpfs -o mode=755,size=1m quarvel-dev /dev
-for node in null zero full random urandom tty ptmx; do
-    touch /dev/$node
-    mount --bind "$real/$node" /dev/$node
-done
-mkdir /dev/pts
-mount --bind "$real/pts" /dev/pts
-touch /dev/ttyUSB0
-mount --bind "$real/${1#/dev/}" /dev/ttyUSB0
-umount -l "$real"
-rmdir "$real"
-mkdir -p /run/lock
-mount -t tmpfs -o mode=1777,size=1m quarvel-lock /run/lock
-shift
-exec "$@"
-)";
 
 // One cycle as it goes out: every line in order, then the last one once more.
 QList<QByteArray> cycleOf(const QList<QByteArray> &lines)
@@ -148,6 +129,12 @@ public:
         m_process.start(program, arguments);
         QVERIFY(m_process.waitForStarted());
     }
+    // In a namespace whose /dev holds the device as /dev/ttyUSB0, port 1.
+    void startWithPrivateDev(const QString &device, const QStringList &arguments)
+    {
+        PrivateDev::start(m_process, device, QStringLiteral(QUARVEL_REPLAY_BINARY), arguments);
+        QVERIFY(m_process.waitForStarted());
+    }
 
     bool running() const { return m_process.state() == QProcess::Running; }
     bool ended() const { return m_process.state() == QProcess::NotRunning; }
@@ -209,17 +196,6 @@ class TestReplayCli : public QObject
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return QString();
         return path;
-    }
-
-    static bool canUseNamespaces()
-    {
-        if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("nsenter")).isEmpty())
-            return false;
-        QProcess probe;
-        probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                                                QStringLiteral("private"), QStringLiteral("true")});
-        return probe.waitForFinished() && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
     }
 
 private slots:
@@ -446,8 +422,8 @@ private slots:
 
     void aPulledDeviceComesBack()
     {
-        if (!canUseNamespaces())
-            QSKIP("needs root, unshare, nsenter and private mounts to give the program a /dev of its own");
+        if (!PrivateDev::available())
+            QSKIP(qPrintable(PrivateDev::why()));
         auto device = std::make_unique<PtyDevice>();
         QUdpSocket other;
         QVERIFY(other.bind(QHostAddress::LocalHost, 0));
@@ -460,12 +436,10 @@ private slots:
         });
 
         Replay replay;
-        replay.start(QStringLiteral("unshare"),
-                     {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                      QStringLiteral("sh"), QStringLiteral("-c"), QLatin1String(kPrivateDev), QStringLiteral("sh"),
-                      device->slavePath(), QStringLiteral(QUARVEL_REPLAY_BINARY), QStringLiteral("-p"),
-                      QStringLiteral("1"), QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(other.localPort()),
-                      QStringLiteral("-i"), QStringLiteral("50"), m_file});
+        replay.startWithPrivateDev(device->slavePath(),
+                                   {QStringLiteral("-p"), QStringLiteral("1"), QStringLiteral("--udp"),
+                                    QStringLiteral("127.0.0.1:%1").arg(other.localPort()), QStringLiteral("-i"),
+                                    QStringLiteral("50"), m_file});
         QTRY_VERIFY_WITH_TIMEOUT(linesOf(device->received()).size() >= 3, kTimeoutMs);
         QVERIFY(followsCycle(linesOf(device->received()), cycleOf(kLines)));
 
@@ -478,14 +452,7 @@ private slots:
 
         // Plugged back: a new device at the same place.
         auto back = std::make_unique<PtyDevice>();
-        QProcess plug;
-        plug.start(QStringLiteral("nsenter"),
-                   {QStringLiteral("--target"), QString::number(replay.pid()), QStringLiteral("--mount"),
-                    QStringLiteral("sh"), QStringLiteral("-c"),
-                    QStringLiteral("umount -l /dev/ttyUSB0; touch /dev/ttyUSB0; mount --bind %1 /dev/ttyUSB0")
-                        .arg(back->slavePath())});
-        QVERIFY(plug.waitForFinished(kTimeoutMs));
-        QCOMPARE(plug.exitCode(), 0);
+        QVERIFY(PrivateDev::replug(replay.pid(), back->slavePath()));
 
         QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("voltou")), kTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(linesOf(back->received()).size() >= 5, kTimeoutMs);
