@@ -10,6 +10,7 @@
 #include <functional>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +146,24 @@ private slots:
             QVERIFY2(error.text().contains(path), qPrintable(error.text()));
         }
         QCOMPARE(positions(store), QList<QByteArray>{"kept"});
+    }
+
+    // A block device is refused by its kind, before it is opened: this node names no
+    // disk, so opening it would fail with another reason.
+    void aBlockDeviceIsNotRead()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("block"));
+        if (::mknod(QFile::encodeName(path).constData(), S_IFBLK | 0600, makedev(7, 255)) != 0)
+            QSKIP("no block device node can be made here");
+        LineStore store;
+        try {
+            loadReplayFile(path, store);
+            QFAIL("the load did not fail");
+        } catch (const Error &error) {
+            QCOMPARE(error.text(), QStringLiteral("não foi possível abrir o arquivo \"%1\": o caminho é um "
+                                                  "dispositivo de blocos, não um arquivo comum.")
+                                       .arg(path));
+        }
     }
 
     // Root reads every file, so as root the load runs in a child that has become nobody.
