@@ -1,5 +1,7 @@
+#include "error.h"
 #include "replay/replaytick.h"
 #include "serial/mscomm.h"
+#include "serial/portnumber.h"
 #include "support/controls.h"
 #include "support/eventloop.h"
 #include "support/windowrig.h"
@@ -22,6 +24,20 @@ namespace {
 
 constexpr int D = kIndicatorDark;
 constexpr int B = kIndicatorBright;
+
+// The text of the failure the start's steps (reading the number, opening the port)
+// raise for a typed port number, empty if they succeed.
+QString startFailure(const QString &typed, const PortDirectory &ports)
+{
+    try {
+        MSComm probe(ports);
+        probe.setCommPort(parsePortNumber(typed));
+        probe.setPortOpen(true);
+    } catch (const Error &error) {
+        return error.text();
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -202,6 +218,10 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("quarvel"));
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+        // Under it, why: the failure's own sentence, as the start's steps raise it.
+        const QString why = startFailure(port, rig.dir().ports());
+        QVERIFY(!why.isEmpty());
+        QCOMPARE(box.detail, why);
         QCOMPARE(rig.desktop().endings, QList<int>{1});
         QVERIFY(!control<MSComm>(rig.form(), "MSComm1")->PortOpen());
         QVERIFY(!control<QTimer>(rig.form(), "Timer1")->isActive());

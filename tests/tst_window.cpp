@@ -184,6 +184,59 @@ private slots:
         QCOMPARE(m_desktop.boxes.size(), 1);
     }
 
+    void aBoxWaitsForTheUserWithoutHoldingTheProgram()
+    {
+        m_desktop.leaveOpen = true;
+        auto *text1 = control<QLineEdit>(*m_form, "Text1");
+        auto *load = control<QPushButton>(*m_form, "Command1");
+        const auto onShow = [this] {
+            QList<QMessageBox *> shown;
+            for (QMessageBox *box : m_form->findChildren<QMessageBox *>())
+                if (box->isVisible())
+                    shown.append(box);
+            return shown;
+        };
+
+        // Were the box to run an event loop of its own inside the handler, this would run
+        // inside the click; it then closes the box, so that the test ends either way.
+        bool clicked = false;
+        bool ranInsideTheClick = false;
+        bool ran = false;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            ran = true;
+            ranInsideTheClick = !clicked;
+            if (ranInsideTheClick)
+                for (QMessageBox *box : onShow())
+                    box->reject();
+        });
+        text1->setText(m_dir.devPath() + "/first.nmea");
+        load->click();
+        clicked = true;
+        QTRY_VERIFY(ran);
+        QVERIFY(!ranInsideTheClick);
+
+        QCOMPARE(onShow().size(), 1);
+        QMessageBox *box = onShow().first();
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        QVERIFY(box->text().contains(QStringLiteral("first.nmea")));
+
+        // A second failure of the same cause under the open box: no second box; the one
+        // on show says the newest.
+        text1->setText(m_dir.devPath() + "/second.nmea");
+        load->click();
+        QCOMPARE(m_desktop.boxes.size(), 1);
+        QCOMPARE(onShow(), QList<QMessageBox *>{box});
+        QVERIFY(box->text().contains(QStringLiteral("second.nmea")));
+
+        // Once the user has closed it, the next failure has a box of its own.
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(onShow().isEmpty());
+        load->click();
+        QCOMPARE(m_desktop.boxes.size(), 2);
+        QCOMPARE(onShow().size(), 1);
+        QVERIFY(m_desktop.endings.isEmpty());
+    }
+
     void portBoxTooltipListsTheNumbers()
     {
         const auto tooltip = [this] {

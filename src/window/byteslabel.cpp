@@ -22,17 +22,22 @@ QString decodeForTheEye(const QByteArray &bytes)
     return text;
 }
 
-// NUL, ESC and the other control characters draw as nothing; their symbols from the
-// Control Pictures block (␀, ␛, ␍ ...) show that they are there.
+// NUL, ESC and the other control characters draw as nothing, or as a box where a font
+// has no glyph for them; their names (<NUL>, <ESC>, as serial terminals show them) are
+// plain ASCII that every font draws.
 QString withVisibleControls(QStringView text)
 {
+    static constexpr const char *kNames[] = {
+        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+        "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US",
+    };
     QString shown;
     shown.reserve(text.size());
     for (const QChar c : text) {
         if (c.unicode() < 0x20)
-            shown.append(QChar(0x2400 + c.unicode()));
+            shown.append(u'<').append(QLatin1String(kNames[c.unicode()])).append(u'>');
         else if (c.unicode() == 0x7F)
-            shown.append(QChar(0x2421));
+            shown.append(QLatin1String("<DEL>"));
         else
             shown.append(c);
     }

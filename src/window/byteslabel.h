@@ -8,7 +8,7 @@ namespace quarvel {
 // A label whose caption is bytes: the current line or the received text. It keeps the
 // bytes exactly as they were set, so what is read back (and sent) is what was stored
 // or received, and shows them decoded for the eye: UTF-8 where the bytes are valid
-// UTF-8, Latin-1 otherwise, with control characters drawn as their visible symbols.
+// UTF-8, Latin-1 otherwise, with control characters shown by name (<NUL>).
 // What does not fit ends in "…"; the tooltip and the accessible description hold the
 // whole text.
 class BytesLabel : public QLabel
@@ -17,7 +17,7 @@ class BytesLabel : public QLabel
 
 public:
     enum class Lines {
-        One,        // everything on one line; a line break shows as its symbol
+        One,        // everything on one line; a line break shows by name
         AsReceived, // line breaks (CR LF, LF or CR) start new lines from the top left
     };
 

@@ -1,0 +1,324 @@
+// What the user sees and hears of the window on a desktop that is not the one it was
+// drawn on: a dark colour scheme, text in any encoding, a screen reader, the keyboard
+// alone, Qt's own texts. The whole program runs here under a dark Fusion desktop.
+
+#include "support/controls.h"
+#include "support/windowrig.h"
+#include "window/application.h"
+#include "window/byteslabel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <memory>
+
+using namespace quarvel;
+using test::control;
+using test::WindowRig;
+
+namespace {
+
+QPalette darkDesktop()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
+    dark.setColor(QPalette::Midlight, QColor(0x45, 0x45, 0x45));
+    dark.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x10));
+    dark.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    return dark;
+}
+
+// The pixels of one control in a picture of the whole window.
+QImage part(const QImage &window, const QWidget *control)
+{
+    return window.copy(control->geometry());
+}
+
+int darkest(const QImage &image)
+{
+    int lightness = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lightness = qMin(lightness, image.pixelColor(x, y).lightness());
+    return lightness;
+}
+
+// How many pixels are mostly of the one channel (red or blue) the design colours text in.
+int pixelsOf(const QImage &image, QRgb (*channel)(QRgb))
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb rgb = image.pixel(x, y);
+            const int mine = int(channel(rgb));
+            const int others = qRed(rgb) + qGreen(rgb) + qBlue(rgb) - mine;
+            count += mine > 150 && others < mine;
+        }
+    return count;
+}
+
+QRgb redOf(QRgb rgb)
+{
+    return qRed(rgb);
+}
+
+QRgb blueOf(QRgb rgb)
+{
+    return qBlue(rgb);
+}
+
+QString accessible(QWidget *widget, QAccessible::Text what)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(what) : QStringLiteral("<none>");
+}
+
+} // namespace
+
+class TestLook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(darkDesktop());
+    }
+
+    void readableUnderADarkDesktop()
+    {
+        WindowRig rig;
+        rig.load("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\n");
+        QVERIFY(rig.start());
+        rig.tick();
+        rig.device().write("$RATTM,01,2.5,045.0,T,0.5,090.0,T,3.1,12.0,N,ALVO,T,,*00\r\n");
+        QTRY_VERIFY(!control<BytesLabel>(rig.form(), "Label1")->text().isEmpty());
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command4"), Qt::LeftButton);
+
+        const QImage window = rig.form().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(window.pixelColor(window.width() - 2, window.height() - 2), QColor(Qt::white));
+
+        // Ordinary text is dark on the window's white.
+        for (const char *name : {"Label3", "Label1", "Label5"}) {
+            const QImage label = part(window, control<QLabel>(rig.form(), name));
+            QCOMPARE(label.pixelColor(label.width() - 1, label.height() - 1), QColor(Qt::white));
+            QVERIFY2(darkest(label) < 60, name);
+        }
+        // The design colours stay: blue headings, the red speed.
+        QVERIFY(pixelsOf(part(window, control<QLabel>(rig.form(), "Label6")), blueOf) > 20);
+        QVERIFY(pixelsOf(part(window, control<QLabel>(rig.form(), "Label4")), blueOf) > 20);
+        QVERIFY(pixelsOf(part(window, control<QLabel>(rig.form(), "Label7")), redOf) > 20);
+
+        // Buttons and text boxes are light, with dark text.
+        for (const char *name : {"Command1", "Command3", "Text1", "Text2"}) {
+            const QImage face = part(window, control<QWidget>(rig.form(), name));
+            QVERIFY2(face.pixelColor(face.width() / 2, 3).lightness() > 200, name);
+            QVERIFY2(darkest(face.copy(face.rect().adjusted(3, 3, -3, -3))) < 60, name);
+        }
+    }
+
+    void whatTheLabelsShow_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("current line, UTF-8") << QByteArray("S\xc3\xa3o Paulo") << "Label3" << QStringLiteral("São Paulo");
+        QTest::newRow("current line, Latin-1") << QByteArray("S\xe3o Paulo") << "Label3" << QStringLiteral("São Paulo");
+        QTest::newRow("current line, NUL and ESC shown by name")
+            << QByteArray("A\x00" "B\x1b", 4) << "Label3" << QStringLiteral("A<NUL>B<ESC>");
+        QTest::newRow("current line, a TAB shown by name") << QByteArray("A\tB") << "Label3"
+                                                                  << QStringLiteral("A<HT>B");
+        QTest::newRow("received, UTF-8") << QByteArray("S\xc3\xa3o Paulo") << "Label1" << QStringLiteral("São Paulo");
+        QTest::newRow("received, Latin-1") << QByteArray("S\xe3o Paulo\xff") << "Label1" << QStringLiteral("São Pauloÿ");
+        QTest::newRow("received, NUL") << QByteArray("A\x00" "B", 3) << "Label1" << QStringLiteral("A<NUL>B");
+        QTest::newRow("received, a trailing CR LF adds no line") << QByteArray("$RATTM,01*00\r\n") << "Label1"
+                                                                 << QStringLiteral("$RATTM,01*00");
+        QTest::newRow("received, CR LF, LF and CR break lines") << QByteArray("one\r\ntwo\n") << "Label1"
+                                                                << QStringLiteral("one\ntwo");
+        QTest::newRow("received, a lone CR breaks too") << QByteArray("one\rtwo") << "Label1" << QStringLiteral("one\ntwo");
+        QTest::newRow("received, lines past the box: cut with …")
+            << QByteArray("one\r\ntwo\r\nthree\r\n") << "Label1" << QStringLiteral("one\ntwo…");
+        QTest::newRow("received, an empty line kept") << QByteArray("\r\ntwo") << "Label1" << QStringLiteral("\ntwo");
+    }
+    void whatTheLabelsShow()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, label);
+        QFETCH(QString, shown);
+
+        WindowRig rig;
+        auto *shownIn = control<BytesLabel>(rig.form(), qPrintable(label));
+        if (label == u"Label3") {
+            rig.load(bytes + "\n");
+            QVERIFY(rig.start());
+            // What goes out is the stored bytes, not the text on show.
+            QCOMPARE(rig.tick(), bytes + "\r\n");
+        } else {
+            rig.load("A\n");
+            QVERIFY(rig.start());
+            rig.device().write(bytes);
+            QTRY_COMPARE(shownIn->caption(), bytes);
+        }
+        QCOMPARE(shownIn->caption(), bytes);
+        QCOMPARE(shownIn->text(), shown);
+    }
+
+    void whatDoesNotFitEndsInAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("current line") << "Label3";
+        QTest::newRow("received text") << "Label1";
+    }
+    void whatDoesNotFitEndsInAnEllipsis()
+    {
+        QFETCH(QString, label);
+        WindowRig rig;
+        auto *shownIn = control<BytesLabel>(rig.form(), qPrintable(label));
+        const QByteArray line = "$GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00*74," + QByteArray(500, 'x')
+            + "END";
+        shownIn->setCaption(line);
+
+        const QString text = shownIn->text();
+        QVERIFY2(text.startsWith(QStringLiteral("$GPGSV,3,1,11")), qPrintable(text));
+        QVERIFY2(text.endsWith(QChar(0x2026)), qPrintable(text));
+        QVERIFY(shownIn->fontMetrics().horizontalAdvance(text) <= shownIn->width());
+        QCOMPARE(shownIn->geometry().size(),
+                 label == u"Label3" ? QSize(513, 17) : QSize(577, 33)); // the label keeps its size
+        // The whole text is a hover (or a screen reader) away.
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), shownIn->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(shownIn, &hover);
+        QVERIFY(shownIn->toolTip().contains(QStringLiteral("xxxEND")));
+        QCOMPARE(accessible(shownIn, QAccessible::Description), QString::fromLatin1(line));
+        QCOMPARE(shownIn->caption(), line);
+    }
+
+    void receivedMarkupIsNotRenderedInTheTooltip()
+    {
+        WindowRig rig;
+        auto *label1 = control<BytesLabel>(rig.form(), "Label1");
+        label1->setCaption("<b>ALVO</b> & <i>2</i>\r\nsegunda linha");
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), label1->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label1, &hover);
+        QVERIFY2(label1->toolTip().contains(QStringLiteral("&lt;b&gt;ALVO&lt;/b&gt; &amp; &lt;i&gt;2&lt;/i&gt;")),
+                 qPrintable(label1->toolTip()));
+        QVERIFY(label1->toolTip().contains(QStringLiteral("segunda linha")));
+    }
+
+    void everyControlHasAPortugueseName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("Text1") << "Text1" << QStringLiteral("Caminho do arquivo de reprodução");
+        QTest::newRow("Text2") << "Text2" << QStringLiteral("Número da porta serial");
+        QTest::newRow("Shape1") << "Shape1" << QStringLiteral("Indicador de atividade da transferência");
+        QTest::newRow("Label4") << "Label4" << QStringLiteral("Estado da transferência");
+        QTest::newRow("Label3") << "Label3" << QStringLiteral("Linha enviada por último");
+        QTest::newRow("Label6") << "Label6" << QStringLiteral("Título da mensagem do radar");
+        QTest::newRow("Label1") << "Label1" << QStringLiteral("Mensagem recebida do radar");
+        QTest::newRow("Label5") << "Label5" << QStringLiteral("Título do número da porta");
+        QTest::newRow("Label7") << "Label7" << QStringLiteral("Velocidade da linha escolhida");
+        QTest::newRow("Command1") << "Command1" << QStringLiteral("Carregar Arquivo");
+        QTest::newRow("Command2") << "Command2" << QStringLiteral("TRANSFERIR");
+        QTest::newRow("Command3") << "Command3" << QStringLiteral("Velocidade de 9600 bits por segundo");
+        QTest::newRow("Command4") << "Command4" << QStringLiteral("Velocidade de 4800 bits por segundo");
+    }
+    void everyControlHasAPortugueseName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, spoken);
+        WindowRig rig;
+        QCOMPARE(accessible(control<QWidget>(rig.form(), qPrintable(name)), QAccessible::Name), spoken);
+    }
+
+    void aLabelSaysWhatItShowsAsItChanges()
+    {
+        WindowRig rig;
+        rig.load("$GPRMC,1\n");
+        QVERIFY(rig.start());
+        rig.tick();
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command4"), Qt::LeftButton);
+        QCOMPARE(accessible(control<QLabel>(rig.form(), "Label3"), QAccessible::Description), QStringLiteral("$GPRMC,1"));
+        QCOMPARE(accessible(control<QLabel>(rig.form(), "Label4"), QAccessible::Description), QStringLiteral("SERIAL TRANSFERINDO"));
+        QCOMPARE(accessible(control<QLabel>(rig.form(), "Label7"), QAccessible::Description), QStringLiteral("4800bps"));
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
+        QCOMPARE(accessible(control<QLabel>(rig.form(), "Label4"), QAccessible::Description), QStringLiteral("SERIAL PARADA"));
+    }
+
+    void thePortBoxDescribesTheNumbersNow()
+    {
+        WindowRig rig;
+        auto *text2 = control<QLineEdit>(rig.form(), "Text2");
+        const QString one = QString::fromUtf8("1 — %1/ttyUSB0").arg(rig.dir().devPath());
+        QCOMPARE(accessible(text2, QAccessible::Description), one);
+
+        test::PtyDevice second;
+        rig.dir().link(QStringLiteral("ttyACM0"), second.slavePath());
+        text2->setFocus();
+        QTRY_VERIFY(text2->hasFocus());
+        QCOMPARE(accessible(text2, QAccessible::Description),
+                 one + QString::fromUtf8("\n2 — %1/ttyACM0").arg(rig.dir().devPath()));
+        QCOMPARE(text2->toolTip(), accessible(text2, QAccessible::Description));
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("speed");
+        QTest::newRow("Return on 4800bps") << "Command4" << int(Qt::Key_Return) << "4800bps";
+        QTest::newRow("keypad Enter on 9600bps") << "Command3" << int(Qt::Key_Enter) << "9600bps";
+        QTest::newRow("Space, as ever") << "Command4" << int(Qt::Key_Space) << "4800bps";
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QString, speed);
+        WindowRig rig;
+        QVERIFY(QTest::qWaitForWindowActive(&rig.form()));
+        auto *pressed = control<QPushButton>(rig.form(), qPrintable(button));
+        pressed->setFocus();
+        QTRY_VERIFY(pressed->hasFocus());
+        QTest::keyClick(pressed, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(control<QLabel>(rig.form(), "Label7")->text(), speed);
+    }
+
+    void qtsOwnTextsArePortuguese()
+    {
+        QVERIFY2(loadQtTexts(*QCoreApplication::instance()),
+                 "Qt's Portuguese texts are missing: install qt6-translations-l10n");
+        WindowRig rig;
+        const std::unique_ptr<QMenu> menu(control<QLineEdit>(rig.form(), "Text1")->createStandardContextMenu());
+        QStringList items;
+        for (const QAction *action : menu->actions())
+            if (!action->isSeparator())
+                items.append(action->text().remove(u'&').section(u'\t', 0, 0));
+        QVERIFY2(items.contains(QStringLiteral("Copiar")) && items.contains(QStringLiteral("Colar")),
+                 qPrintable(items.join(u", ")));
+        QVERIFY2(!items.contains(QStringLiteral("Copy")), qPrintable(items.join(u", ")));
+        QCOMPARE(QMessageBox(QMessageBox::NoIcon, {}, {}, QMessageBox::Cancel).button(QMessageBox::Cancel)->text(),
+                 QStringLiteral("Cancelar"));
+    }
+};
+
+QTEST_MAIN(TestLook)
+#include "tst_look.moc"
