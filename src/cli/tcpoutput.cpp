@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <sys/socket.h>
+
 namespace quarvel::cli {
 
 namespace {
@@ -109,8 +111,17 @@ void TcpOutput::send(const QByteArray &wireLine)
             client.backlogAfterLastTick = backlog;
             continue;
         }
-        socket->write(wireLine);
-        socket->flush();
+        qint64 taken = 0;
+        if (backlog == 0) {
+            // Nothing of ours waits for this client, so the line may go straight to the
+            // system, as a flush would send it, without the socket's buffering and
+            // notifiers; only what the system does not take is left to the socket.
+            const ssize_t sent = ::send(int(socket->socketDescriptor()), wireLine.constData(), size_t(wireLine.size()),
+                                        MSG_DONTWAIT | MSG_NOSIGNAL);
+            taken = std::max<qint64>(sent, 0);
+        }
+        if (taken < wireLine.size())
+            socket->write(wireLine.constData() + taken, wireLine.size() - taken);
         client.backlogAfterLastTick = socket->bytesToWrite();
     }
     for (QTcpSocket *socket : std::as_const(stalled)) {
