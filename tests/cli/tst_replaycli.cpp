@@ -117,9 +117,14 @@ public:
     }
     ~Replay() override
     {
+        // Asked to stop, the program closes its ports and so removes its lock files from
+        // the machine's /run/lock; killed, it would leave them behind.
         if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
+            m_process.terminate();
+            if (!m_process.waitForFinished(30000)) {
+                m_process.kill();
+                m_process.waitForFinished();
+            }
         }
     }
 
