@@ -1,5 +1,5 @@
 // The cost of one replay tick in the real window (offscreen) writing to a pseudo-terminal,
-// with a one-line store and with a full one.
+// with a one-line store, a full one and one long line.
 
 #include "replay/linestore.h"
 #include "support/controls.h"
@@ -57,5 +57,8 @@ int main(int argc, char *argv[])
     for (int i = 0; i < LineStore::kCapacity; ++i)
         full += line;
     measure("full store", full);
+    // A line far wider than the current line's label: what the label shows of it is cut
+    // to the label's width before it is measured.
+    measure("one 4 KiB line", QByteArray(4096, 'x') + "\r\n");
     return 0;
 }
