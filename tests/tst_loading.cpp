@@ -376,7 +376,7 @@ private slots:
         WindowRig rig;
         QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
         QVERIFY(rig.desktop().boxes.isEmpty());
-        QCOMPARE(control<LineList>(rig.form(), "List1")->store().count(), 60);
+        QCOMPARE(control<LineList>(rig.form(), "List1")->store().count(), 900);
 
         QStringList kinds;
         for (int p = control<LineList>(rig.form(), "List1")->store().count() - 1; p >= 0; --p) {
@@ -385,7 +385,7 @@ private slots:
             QCOMPARE(line.right(2), nmeaChecksum(QByteArrayView(line).sliced(1, line.size() - 4)));
             kinds.append(QString::fromLatin1(line.mid(3, 3)));
         }
-        for (const char *kind : {"GGA", "RMC", "VTG", "ZDA", "HDT"})
+        for (const char *kind : {"GGA", "RMC", "VTG", "HDT", "GSA", "GSV"})
             QVERIFY2(kinds.contains(QLatin1String(kind)), kind);
     }
 };

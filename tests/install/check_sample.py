@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Checks a replay file shaped for quarvel's pace of one line a second.
+
+    check_sample.py FILE
+
+Every line is an NMEA 0183 sentence with a correct checksum and a CR LF end; RMC, GGA,
+VTG, HDT, GSA and GSV are all there, RMC at least every 10 lines; the times of the
+RMC and GGA sentences never go back and advance one second per line, give or take 10 %,
+over a track of at least 10 minutes.
+"""
+import re
+import sys
+
+SENTENCE = re.compile(rb"^\$([A-Z]{2})([A-Z]{3}),([ -~]*)\*([0-9A-F]{2})\r\n$")
+KINDS = {b"RMC", b"GGA", b"VTG", b"HDT", b"GSA", b"GSV"}
+MAX_RMC_GAP = 10
+MIN_SECONDS = 600
+
+
+def seconds_of_day(hhmmss):
+    return int(hhmmss[0:2]) * 3600 + int(hhmmss[2:4]) * 60 + float(hhmmss[4:])
+
+
+def main(path):
+    with open(path, "rb") as sample:
+        lines = sample.read().splitlines(keepends=True)
+    problems = []
+    seen = set()
+    times = []  # (line index, time in seconds, continuing over midnight)
+    last_rmc = -1
+    day = 0.0
+    for index, line in enumerate(lines):
+        match = SENTENCE.match(line)
+        if not match:
+            problems.append(f"line {index + 1}: not a sentence ending in CR LF: {line!r}")
+            continue
+        checksum = 0
+        for byte in line[1:line.index(b"*")]:
+            checksum ^= byte
+        if checksum != int(match.group(4), 16):
+            problems.append(f"line {index + 1}: checksum {match.group(4).decode()}, should be {checksum:02X}")
+        kind = match.group(2)
+        seen.add(kind)
+        if kind == b"RMC":
+            if index - last_rmc > MAX_RMC_GAP:
+                problems.append(f"line {index + 1}: {index - last_rmc} lines since the last RMC")
+            last_rmc = index
+        if kind in (b"RMC", b"GGA"):
+            t = seconds_of_day(match.group(3).split(b",")[0].decode()) + day
+            if times and t < times[-1][1]:
+                if times[-1][1] - t > 43200:  # past midnight
+                    day += 86400
+                    t += 86400
+                else:
+                    problems.append(f"line {index + 1}: the time goes back")
+            times.append((index, t))
+    missing = KINDS - seen
+    if missing:
+        problems.append("no " + ", ".join(sorted(k.decode() for k in missing)) + " sentence")
+    if len(times) < 2:
+        problems.append("fewer than two timed sentences")
+    else:
+        (first_line, first_time), (last_line, last_time) = times[0], times[-1]
+        pace = (last_time - first_time) / (last_line - first_line)
+        if not 0.9 <= pace <= 1.1:
+            problems.append(f"the clock advances {pace:.3f} s per line, not about 1 s")
+        if last_time - first_time < MIN_SECONDS:
+            problems.append(f"the track lasts {last_time - first_time:.0f} s, less than {MIN_SECONDS} s")
+        print(f"{len(lines)} sentences, {last_time - first_time:.0f} s of track, {pace:.3f} s per line")
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
