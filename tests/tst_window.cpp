@@ -125,7 +125,8 @@ private slots:
         QCOMPARE(m_form->maximumSize(), QSize(721, 253));
         QCOMPARE(m_form->palette().color(QPalette::Window), QColor(Qt::white));
         QVERIFY(m_form->autoFillBackground());
-        QVERIFY(!m_form->windowIcon().isNull());
+        for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            QVERIFY2(m_form->windowIcon().availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
 
         QCOMPARE(control<LineList>(*m_form, "List1")->store().count(), 0);
         QCOMPARE(control<Module1>(*m_form, "Module1")->LineCursor, qint16(0));

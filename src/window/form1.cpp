@@ -133,7 +133,10 @@ Form1::Form1(PortDirectory ports, Desktop *desktop, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QUARVEL"));
-    setWindowIcon(QIcon(QStringLiteral(":/quarvel.png")));
+    QIcon icon;
+    for (const QString &png : QDir(QStringLiteral(":/icons")).entryList(QDir::Files))
+        icon.addFile(QStringLiteral(":/icons/") + png);
+    setWindowIcon(icon);
     QPalette palette = lightLook();
     palette.setColor(QPalette::Window, fromBgr(kWhite));
     setPalette(palette);

@@ -1,24 +1,98 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and builds the .deb, unpacks it into a scratch
-# root, and checks that both hold the program, its desktop entry, its icon and the sample
-# file, and that the package declares its Qt dependencies.
+# root, and checks both: every program in bin/ with its manual page, the desktop entry,
+# the AppStream metadata, the icon at every size, the sample replay file; and of the
+# package, its fields, its documentation, its binaries stripped, hardened and without
+# RUNPATH, and lintian's verdict (no error, no warning) where lintian is installed.
 #   check_install.sh BUILD-DIR SCRATCH-DIR
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 scratch=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
 rm -rf "$scratch"
 mkdir -p "$scratch"
 
+icon_sizes=(16 22 24 32 48 64 128 256)
+
+fail() {
+    echo "$*"
+    exit 1
+}
+
+# Runs a validator where it is installed, or says that it is skipped.
+validate() {
+    local tool=$1
+    if command -v "$tool" >/dev/null; then
+        "$@" || fail "$tool refused ${*: -1}"
+    else
+        echo "$tool is not installed: skipped"
+    fi
+}
+
+check_man_page() {
+    local page=$1
+    [ -f "$page" ] || fail "missing manual page: $page"
+    gzip -t "$page" || fail "not gzip'd: $page"
+    zcat "$page" | grep -q '^\.SH NOME' || fail "no NOME section in $page"
+    if command -v man >/dev/null; then
+        local warnings
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "man complains about $page: $warnings"
+    fi
+}
+
+# The installed tree under ROOT (a prefix, or usr/ of the unpacked package).
 expect_files() {
     local root=$1
-    for file in bin/quarvel share/applications/quarvel.desktop \
-                share/icons/hicolor/64x64/apps/quarvel.png share/quarvel/sample.nmea; do
-        [ -f "$root/$file" ] || { echo "missing: $root/$file"; exit 1; }
+    for file in bin/quarvel share/applications/quarvel.desktop share/quarvel/sample.nmea \
+                share/icons/hicolor/scalable/apps/quarvel.svg \
+                share/doc/quarvel/copyright share/doc/quarvel/changelog.gz; do
+        [ -f "$root/$file" ] || fail "missing: $root/$file"
     done
-    [ -x "$root/bin/quarvel" ] || { echo "not executable: $root/bin/quarvel"; exit 1; }
-    cmp -s "$root/share/quarvel/sample.nmea" "$(dirname "$0")/../../resources/sample.nmea" \
-        || { echo "the installed sample differs from resources/sample.nmea"; exit 1; }
+    for program in "$root"/bin/*; do
+        [ -x "$program" ] || fail "not executable: $program"
+        check_man_page "$root/share/man/man1/$(basename "$program").1.gz"
+    done
+    for size in "${icon_sizes[@]}"; do
+        local png=$root/share/icons/hicolor/${size}x${size}/apps/quarvel.png
+        [ -f "$png" ] || fail "missing: $png"
+        file "$png" | grep -q "PNG image data, $size x $size," || fail "not a $size px PNG: $(file "$png")"
+    done
+    local metainfo
+    metainfo=$(find "$root/share/metainfo" -name '*.metainfo.xml')
+    [ -n "$metainfo" ] || fail "no AppStream metadata in $root/share/metainfo"
+    validate appstreamcli validate --no-net --pedantic $metainfo
+    validate desktop-file-validate "$root/share/applications/quarvel.desktop"
+    cmp -s "$root/share/quarvel/sample.nmea" "$source_dir/resources/sample.nmea" \
+        || fail "the installed sample differs from resources/sample.nmea"
 }
+
+# Hardening as lintian's binaries/hardening check sees it, for the build types that get it.
+check_binary() {
+    local program=$1
+    local dynamic
+    dynamic=$(readelf -d "$program")
+    if grep -qE 'R(UN)?PATH' <<<"$dynamic"; then
+        fail "$program has a RUNPATH: $(grep -E 'R(UN)?PATH' <<<"$dynamic")"
+    fi
+    ! readelf -S "$program" | grep -qE '\.symtab|\.debug_' || fail "$program is not stripped"
+    case "$build_type" in
+    Release | RelWithDebInfo) ;;
+    *) echo "$build_type build: hardening not checked"; return 0 ;;
+    esac
+    readelf -h "$program" | grep -q 'Type: *DYN' || fail "$program is not position-independent"
+    readelf -l "$program" | grep -q GNU_RELRO || fail "$program has no relro segment"
+    grep -qE 'BIND_NOW|Flags:.* NOW' <<<"$dynamic" || fail "$program is not linked with -z now"
+    local symbols
+    symbols=$(readelf --dyn-syms --wide "$program")
+    grep -q __stack_chk_fail <<<"$symbols" || fail "$program has no stack protector"
+    grep -qE '__[a-z0-9_]+_chk' <<<"$symbols" || fail "$program calls no fortified function"
+}
+
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+
+python3 "$here/check_sample.py" "$source_dir/resources/sample.nmea" || fail "resources/sample.nmea: see above"
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 expect_files "$scratch/prefix"
@@ -30,10 +104,34 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6serialport6; do
     case "$depends" in
         *"$library"*) ;;
-        *) echo "the package does not depend on $library: $depends"; exit 1 ;;
+        *) fail "the package does not depend on $library: $depends" ;;
     esac
 done
-dpkg-deb -f "$deb" Package Version
+dpkg-deb -f "$deb" Recommends | grep -qw fonts-liberation2 || fail "the package does not recommend fonts-liberation2"
+[ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2 ] || fail "no extended description"
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb -f "$deb" Package Version Maintainer
 dpkg -x "$deb" "$scratch/root"
 expect_files "$scratch/root/usr"
+for program in "$scratch"/root/usr/bin/*; do
+    check_binary "$program"
+done
+head -n 1 "$scratch/root/usr/share/doc/quarvel/copyright" \
+    | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    || fail "the copyright file is not in the machine-readable format"
+zcat "$scratch/root/usr/share/doc/quarvel/changelog.gz" | head -n 1 | grep -q "^quarvel ($version) " \
+    || fail "the changelog's latest entry is not version $version"
+
+if command -v lintian >/dev/null; then
+    # lintian's hardening findings are only informational; they are failures here.
+    status=0
+    report=$(lintian --display-info --fail-on error,warning "$deb" 2>&1) || status=$?
+    report=$(grep -v '^running with root privileges' <<<"$report" || true)
+    [ "$status" -eq 0 ] || fail "lintian: $report"
+    ! grep -q 'hardening-' <<<"$report" || fail "lintian: $report"
+    echo "lintian: no error, no warning"
+    [ -z "$report" ] || echo "lintian's notes:"$'\n'"$report"
+else
+    echo "lintian is not installed: skipped"
+fi
 echo "$(basename "$deb"): files in place, Depends: $depends"

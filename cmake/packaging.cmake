@@ -1,0 +1,47 @@
+# Install helpers: programs, manual pages and compressed documents.
+
+# Debian wants the changelog and the manual pages compressed, with no name or time
+# stamp in the gzip header, so the package is the same from one build to the next.
+# Windows has no use for either.
+if(NOT WIN32)
+    find_program(QUARVEL_GZIP gzip REQUIRED)
+endif()
+
+# Compresses SOURCE into the build tree as NAME.gz and installs it into DESTINATION.
+function(quarvel_install_gzipped source name destination)
+    if(WIN32)
+        return()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set(output ${CMAKE_BINARY_DIR}/gzipped/${name})
+    add_custom_command(OUTPUT ${output}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${output}
+        COMMAND ${QUARVEL_GZIP} -9nf ${output}
+        DEPENDS ${source}
+        COMMENT "Compressing ${name}"
+        VERBATIM)
+    add_custom_target(gzip_${name} ALL DEPENDS ${output}.gz)
+    install(FILES ${output}.gz DESTINATION ${destination})
+endfunction()
+
+# Installs a manual page (e.g. quarvel.1, into man1), compressed. Relative paths are
+# taken from the calling CMakeLists.txt's folder, so a program's page can live beside it.
+function(quarvel_add_man_page page)
+    get_filename_component(name ${page} NAME)
+    string(REGEX MATCH "[0-9]$" section ${name})
+    quarvel_install_gzipped(${page} ${name} ${CMAKE_INSTALL_MANDIR}/man${section})
+endfunction()
+
+# Installs a program into bin/. A stripped install (cpack, cmake --install --strip) also
+# drops the compiler's .comment section, which strip keeps, as Debian's own packages do.
+function(quarvel_install_program target)
+    install(TARGETS ${target}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        BUNDLE DESTINATION .)
+    if(CMAKE_OBJCOPY AND NOT WIN32 AND NOT APPLE)
+        set(program "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>")
+        install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"${program}\")
+        endif()")
+    endif()
+endfunction()
