@@ -34,7 +34,7 @@ check_man_page() {
     local page=$1
     [ -f "$page" ] || fail "missing manual page: $page"
     gzip -t "$page" || fail "not gzip'd: $page"
-    zcat "$page" | grep -q '^\.SH NOME' || fail "no NOME section in $page"
+    grep -q '^\.SH NOME' <<<"$(zcat "$page")" || fail "no NOME section in $page"
     if command -v man >/dev/null; then
         local warnings
         warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
@@ -57,7 +57,7 @@ expect_files() {
     for size in "${icon_sizes[@]}"; do
         local png=$root/share/icons/hicolor/${size}x${size}/apps/quarvel.png
         [ -f "$png" ] || fail "missing: $png"
-        file "$png" | grep -q "PNG image data, $size x $size," || fail "not a $size px PNG: $(file "$png")"
+        grep -q "PNG image data, $size x $size," <<<"$(file "$png")" || fail "not a $size px PNG: $(file "$png")"
     done
     local metainfo
     metainfo=$(find "$root/share/metainfo" -name '*.metainfo.xml')
@@ -68,7 +68,8 @@ expect_files() {
         || fail "the installed sample differs from resources/sample.nmea"
 }
 
-# Hardening as lintian's binaries/hardening check sees it, for the build types that get it.
+# No RUNPATH, stripped, and hardened for the build types that get it. Fortification is not
+# checked: it shows in a binary only where a call's buffer size is known when compiling.
 check_binary() {
     local program=$1
     local dynamic
@@ -76,18 +77,15 @@ check_binary() {
     if grep -qE 'R(UN)?PATH' <<<"$dynamic"; then
         fail "$program has a RUNPATH: $(grep -E 'R(UN)?PATH' <<<"$dynamic")"
     fi
-    ! readelf -S "$program" | grep -qE '\.symtab|\.debug_' || fail "$program is not stripped"
+    ! grep -qE '\.symtab|\.debug_' <<<"$(readelf -S "$program")" || fail "$program is not stripped"
     case "$build_type" in
     Release | RelWithDebInfo) ;;
     *) echo "$build_type build: hardening not checked"; return 0 ;;
     esac
-    readelf -h "$program" | grep -q 'Type: *DYN' || fail "$program is not position-independent"
-    readelf -l "$program" | grep -q GNU_RELRO || fail "$program has no relro segment"
+    grep -q 'Type: *DYN' <<<"$(readelf -h "$program")" || fail "$program is not position-independent"
+    grep -q GNU_RELRO <<<"$(readelf -l "$program")" || fail "$program has no relro segment"
     grep -qE 'BIND_NOW|Flags:.* NOW' <<<"$dynamic" || fail "$program is not linked with -z now"
-    local symbols
-    symbols=$(readelf --dyn-syms --wide "$program")
-    grep -q __stack_chk_fail <<<"$symbols" || fail "$program has no stack protector"
-    grep -qE '__[a-z0-9_]+_chk' <<<"$symbols" || fail "$program calls no fortified function"
+    grep -q __stack_chk_fail <<<"$(readelf --dyn-syms --wide "$program")" || fail "$program has no stack protector"
 }
 
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -107,7 +105,7 @@ for library in libqt6widgets6 libqt6serialport6; do
         *) fail "the package does not depend on $library: $depends" ;;
     esac
 done
-dpkg-deb -f "$deb" Recommends | grep -qw fonts-liberation2 || fail "the package does not recommend fonts-liberation2"
+grep -qw fonts-liberation2 <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "the package does not recommend fonts-liberation2"
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2 ] || fail "no extended description"
 version=$(dpkg-deb -f "$deb" Version)
 dpkg-deb -f "$deb" Package Version Maintainer
@@ -116,10 +114,10 @@ expect_files "$scratch/root/usr"
 for program in "$scratch"/root/usr/bin/*; do
     check_binary "$program"
 done
-head -n 1 "$scratch/root/usr/share/doc/quarvel/copyright" \
-    | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+[ "$(head -n 1 "$scratch/root/usr/share/doc/quarvel/copyright")" \
+    = 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] \
     || fail "the copyright file is not in the machine-readable format"
-zcat "$scratch/root/usr/share/doc/quarvel/changelog.gz" | head -n 1 | grep -q "^quarvel ($version) " \
+[[ "$(zcat "$scratch/root/usr/share/doc/quarvel/changelog.gz")" == "quarvel ($version) "* ]] \
     || fail "the changelog's latest entry is not version $version"
 
 if command -v lintian >/dev/null; then
