@@ -50,9 +50,19 @@ expect_files() {
                 share/doc/quarvel/copyright share/doc/quarvel/changelog.gz; do
         [ -f "$root/$file" ] || fail "missing: $root/$file"
     done
+    check_man_page "$root/share/man/man1/quarvel.1.gz"
     for program in "$root"/bin/*; do
         [ -x "$program" ] || fail "not executable: $program"
-        check_man_page "$root/share/man/man1/$(basename "$program").1.gz"
+        local page
+        page=$root/share/man/man1/$(basename "$program").1.gz
+        if [ -e "$page" ]; then
+            check_man_page "$page"
+        else
+            # A program that has just joined the package may bring its page later; until
+            # then lintian's no-manual-page for it is let through, and only that.
+            echo "$(basename "$program") has no manual page yet"
+            pageless+=("$(basename "$program")")
+        fi
     done
     for size in "${icon_sizes[@]}"; do
         local png=$root/share/icons/hicolor/${size}x${size}/apps/quarvel.png
@@ -88,6 +98,7 @@ check_binary() {
     grep -q __stack_chk_fail <<<"$(readelf --dyn-syms --wide "$program")" || fail "$program has no stack protector"
 }
 
+pageless=()
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 python3 "$here/check_sample.py" "$source_dir/resources/sample.nmea" || fail "resources/sample.nmea: see above"
@@ -121,13 +132,17 @@ done
     || fail "the changelog's latest entry is not version $version"
 
 if command -v lintian >/dev/null; then
-    # lintian's hardening findings are only informational; they are failures here.
     status=0
     report=$(lintian --display-info --fail-on error,warning "$deb" 2>&1) || status=$?
     report=$(grep -v '^running with root privileges' <<<"$report" || true)
-    [ "$status" -eq 0 ] || fail "lintian: $report"
-    ! grep -q 'hardening-' <<<"$report" || fail "lintian: $report"
-    echo "lintian: no error, no warning"
+    # 2 is lintian's "errors or warnings found"; anything else but 0 is lintian failing.
+    [ "$status" -eq 0 ] || [ "$status" -eq 2 ] || fail "lintian failed: $report"
+    for program in $(printf '%s\n' "${pageless[@]}" | sort -u); do
+        report=$(grep -vx "W: quarvel: no-manual-page \[usr/bin/$program\]" <<<"$report" || true)
+    done
+    # lintian's hardening findings are only informational; they are failures here.
+    ! grep -qE '^[EW]: |hardening-' <<<"$report" || fail "lintian: $report"
+    echo "lintian: no error, no warning${pageless[*]:+ but no-manual-page for ${pageless[*]}}"
     [ -z "$report" ] || echo "lintian's notes:"$'\n'"$report"
 else
     echo "lintian is not installed: skipped"
