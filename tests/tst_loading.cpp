@@ -141,7 +141,7 @@ private slots:
         // Spelt out: QDir takes a name beginning with ':' for a resource path.
         writeFile(m_files.path() + QStringLiteral("/:/on-disk.nmea"), "from the disk\n");
         // The program's own resources hold this name; the load must not look there.
-        QVERIFY(QFile::exists(QStringLiteral(":/quarvel.png")));
+        QVERIFY(QFile::exists(QStringLiteral(":/icons/quarvel-16.png")));
         writeFile(m_files.filePath(QStringLiteral("name.nmea ")), "ends in a space\n");
         writeFile(m_files.filePath(QStringLiteral(" name.nmea")), "begins with a space\n");
         writeFile(m_files.filePath(QStringLiteral("name.nmea")), "no space\n");
@@ -273,7 +273,7 @@ private slots:
         QTest::newRow("a ':' path on the disk") << ":/on-disk.nmea" << QString() << 1 << QByteArray("from the disk")
                                                 << true;
         QTest::newRow("a ':' path in Qt's resources only")
-            << ":/quarvel.png" << cannotOpen(":/quarvel.png", "o arquivo não existe") << 0 << QByteArray() << false;
+            << ":/icons/quarvel-16.png" << cannotOpen(":/icons/quarvel-16.png", "o arquivo não existe") << 0 << QByteArray() << false;
         QTest::newRow("a too-long name")
             << tooLong << cannotOpen(tooLong, "o caminho ou um dos nomes nele é longo demais") << 0 << QByteArray()
             << false;

@@ -45,6 +45,7 @@ check_man_page() {
 # The installed tree under ROOT (a prefix, or usr/ of the unpacked package).
 expect_files() {
     local root=$1
+    pageless=()
     for file in bin/quarvel share/applications/quarvel.desktop share/quarvel/sample.nmea \
                 share/icons/hicolor/scalable/apps/quarvel.svg \
                 share/doc/quarvel/copyright share/doc/quarvel/changelog.gz; do
@@ -98,7 +99,6 @@ check_binary() {
     grep -q __stack_chk_fail <<<"$(readelf --dyn-syms --wide "$program")" || fail "$program has no stack protector"
 }
 
-pageless=()
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 python3 "$here/check_sample.py" "$source_dir/resources/sample.nmea" || fail "resources/sample.nmea: see above"
