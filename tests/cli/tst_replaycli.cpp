@@ -1,11 +1,13 @@
 // quarvel-replay, the real binary, with pseudo-terminals, loopback sockets and, for a
 // device pulled and plugged back, a private /dev of its own.
 
+#include "shipped/gpsd.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -22,6 +25,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using quarvel::test::Gpsd;
+using quarvel::test::NmeaFixes;
 using quarvel::test::PrivateDev;
 using quarvel::test::PtyDevice;
 
@@ -314,6 +319,39 @@ private slots:
         reader.write(answer);
         QTRY_COMPARE_WITH_TIMEOUT(replay.standardOutput(), answer, kTimeoutMs);
         QVERIFY(replay.running());
+    }
+
+    void gpsdReadsTheVirtualPort()
+    {
+        if (const QString why = Gpsd::missing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString samplePath = QFINDTESTDATA("../../resources/sample.nmea");
+        QFile sampleFile(samplePath);
+        QVERIFY(sampleFile.open(QIODevice::ReadOnly));
+        const NmeaFixes sample = NmeaFixes::parse(sampleFile.readAll());
+        QVERIFY(!sample.fixes.isEmpty());
+
+        const QString link = m_dir.filePath(QStringLiteral("gpsd-link"));
+        Replay replay;
+        replay.start({QStringLiteral("--pty"), link, QStringLiteral("-i"), QStringLiteral("100"), samplePath});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
+        Gpsd gpsd;
+        QVERIFY2(gpsd.start(link), gpsd.errors().constData());
+
+        const auto fixes = [&] {
+            return std::count_if(gpsd.reports().begin(), gpsd.reports().end(), [](const QJsonObject &report) {
+                return report.value(u"class").toString() == u"TPV" && report.value(u"mode").toInt() >= 2
+                    && report.contains(u"lat");
+            });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(fixes() >= 3, gpsd.errors().constData(), 60000);
+        for (const QJsonObject &report : gpsd.reports()) {
+            if (report.value(u"class").toString() != u"TPV" || !report.contains(u"lat"))
+                continue;
+            const QPointF position(report.value(u"lon").toDouble(), report.value(u"lat").toDouble());
+            QVERIFY2(sample.has(position, QTime()), QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
+        }
+        gpsd.stop();
     }
 
     void aStopSignalRemovesTheLink_data()
