@@ -19,6 +19,8 @@ public:
     void copyReceived(const QByteArray &bytes);
     // "quarvel-replay: text", on a line of its own; the status line comes back under it.
     void message(const QString &text);
+    // Standard error is a terminal, so a status line is shown.
+    bool showsStatus() const { return m_statusShown; }
     void setStatus(const QString &text);
 
 private:

@@ -55,6 +55,9 @@ void Replayer::start()
 
 void Replayer::tick()
 {
+    // An expiry the grid had already counted when it was stopped.
+    if (m_ticksToSend > 0 && m_ticks >= m_ticksToSend)
+        return;
     const std::optional<QByteArray> line = takeNextLine(m_store, m_lineCursor);
     m_wrapTick = !line;
     if (line)
@@ -87,6 +90,8 @@ void Replayer::waitForOutputs()
 
 void Replayer::showStatus()
 {
+    if (!m_console.showsStatus())
+        return;
     const int count = m_store.count();
     const qint64 cycle = (m_ticks - 1) / (count + 1) + 1;
     QStringList parts;

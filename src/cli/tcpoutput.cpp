@@ -68,8 +68,9 @@ void TcpOutput::accept()
         m_clients.append(Client{socket, peer, 0});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readClient(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            if (forget(socket) && !m_finishing)
-                emit notice(QStringLiteral("cliente TCP %1 saiu.").arg(endpoint(socket->peerAddress(), socket->peerPort())));
+            const QString peer = forget(socket);
+            if (!peer.isEmpty() && !m_finishing)
+                emit notice(QStringLiteral("cliente TCP %1 saiu.").arg(peer));
         });
         emit notice(QStringLiteral("cliente TCP %1 conectado em %2.").arg(peer, address()));
     }
@@ -82,15 +83,16 @@ void TcpOutput::readClient(QTcpSocket *socket)
         emit received(bytes);
 }
 
-bool TcpOutput::forget(QTcpSocket *socket)
+QString TcpOutput::forget(QTcpSocket *socket)
 {
     const auto client = std::find_if(m_clients.begin(), m_clients.end(),
                                      [socket](const Client &c) { return c.socket == socket; });
     if (client == m_clients.end())
-        return false;
+        return QString();
+    const QString peer = client->peer;
     m_clients.erase(client);
     socket->deleteLater();
-    return true;
+    return peer;
 }
 
 void TcpOutput::send(const QByteArray &wireLine)

@@ -43,8 +43,8 @@ private:
     };
 
     void accept();
-    // False if the socket was no longer a client.
-    bool forget(QTcpSocket *socket);
+    // The client's address, or nothing if the socket was no longer a client.
+    QString forget(QTcpSocket *socket);
     void readClient(QTcpSocket *socket);
 
     QTcpServer *m_server = nullptr;

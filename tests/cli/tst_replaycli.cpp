@@ -463,6 +463,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(datagrams, expected, kTimeoutMs);
     }
 
+    void portsListedByNumber()
+    {
+        if (!PrivateDev::available())
+            QSKIP(qPrintable(PrivateDev::why()));
+        PtyDevice device;
+        Replay replay;
+        replay.startWithPrivateDev(device.slavePath(), {QStringLiteral("--list-ports")});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+        QCOMPARE(replay.standardOutput(), QByteArray("1 = /dev/ttyUSB0\n"));
+    }
+
     void aPulledDeviceComesBack()
     {
         if (!PrivateDev::available())
