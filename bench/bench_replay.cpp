@@ -319,13 +319,17 @@ void timingScenario(const std::string &dir, const std::string &file, size_t line
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(long(kIntervalMs) * long(lines + 30));
     while (streams.count(pty) < 1 && Clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
+    while (streams.count(floor) < 1 && Clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
     const double cpuStart = cpuNs(replay.pid);
+    const double floorCpuStart = cpuNs(floorPid);
     const long rssStart = rssKiB(replay.pid);
     while ((streams.count(pty) < lines || streams.count(floor) < lines) && Clock::now() < deadline) {
         std::this_thread::sleep_for(100ms);
         replay.readMessages();
     }
     const double cpuEnd = cpuNs(replay.pid);
+    const double floorCpuEnd = cpuNs(floorPid);
     const long rssEnd = rssKiB(replay.pid);
     streams.finish();
     stop(floorPid);
@@ -350,8 +354,9 @@ void timingScenario(const std::string &dir, const std::string &file, size_t line
         std::printf("  a TCP client:   max |deviation| %.3f ms, drift %+.3f ms; the 99 reading clients got >= %ld lines each\n",
                     tcpGrid.maxDeviationMs, tcpGrid.driftMs, least);
     }
-    std::printf("  CPU per tick %.1f us; RSS %ld KiB at the first line, %ld KiB at the last\n",
-                (cpuEnd - cpuStart) / double(lines - 1) / 1000.0, rssStart, rssEnd);
+    std::printf("  CPU per tick %.1f us (the floor's %.1f us); RSS %ld KiB at the first line, %ld KiB at the last\n",
+                (cpuEnd - cpuStart) / double(lines - 1) / 1000.0, (floorCpuEnd - floorCpuStart) / double(lines - 1) / 1000.0,
+                rssStart, rssEnd);
     std::fflush(stdout);
     for (int fd : clients)
         ::close(fd);

@@ -64,6 +64,9 @@ void TcpOutput::accept()
         socket->setParent(this);
         // Each line leaves as soon as it is written, not when an acknowledgement comes.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // The system's own queue for a client stays small too, so one that stops reading
+        // reaches the backlog bound, and is dropped, in minutes rather than hours.
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(kSystemSendBuffer));
         const QString peer = endpoint(socket->peerAddress(), socket->peerPort());
         m_clients.append(Client{socket, peer, 0});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readClient(socket); });

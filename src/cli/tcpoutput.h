@@ -20,6 +20,7 @@ class TcpOutput : public Output
 
 public:
     static constexpr qint64 kBacklog = 64 * 1024;
+    static constexpr qint64 kSystemSendBuffer = 16 * 1024;
 
     // Listens at once; throws StartFailure.
     explicit TcpOutput(const TcpTarget &target, QObject *parent = nullptr);
