@@ -30,6 +30,8 @@ QString systemErrorText(int error)
                               "responder");
     case EAGAIN:
         return QStringLiteral("o dispositivo não aceita dados no momento");
+    case ENOTTY:
+        return QStringLiteral("não é uma porta serial");
     case ELOOP:
         return QStringLiteral("há links simbólicos demais no caminho");
     case ENOMEM:

@@ -4,12 +4,95 @@
 #include "support/eventloop.h"
 #include "support/ptydevice.h"
 
-#include <QSignalSpy>
+#include <QFile>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
+
+#include <algorithm>
+#include <optional>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quarvel;
 using test::DeviceDir;
 using test::PtyDevice;
+
+namespace {
+
+// Stored lines as a field trial has them: "$SEQ,00042," and filler to the given length,
+// each one different, so what arrives tells which tick sent it.
+QList<QByteArray> numberedLines(int count, int length)
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < count; ++i) {
+        QByteArray line = "$SEQ," + QByteArray::number(i).rightJustified(5, '0') + ',';
+        lines.append(line.leftJustified(length, 'x'));
+    }
+    return lines;
+}
+
+// The CR LF-ended lines of what a device received; a trailing piece without CR LF is a
+// line of its own, so a torn end shows.
+QList<QByteArray> receivedLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype from = 0;
+    for (qsizetype end; (end = bytes.indexOf("\r\n", from)) >= 0; from = end + 2)
+        lines.append(bytes.mid(from, end - from));
+    if (from < bytes.size())
+        lines.append(bytes.mid(from));
+    return lines;
+}
+
+// Whether got is sent with some of its lines left out, in the same order.
+bool isSubsequence(const QList<QByteArray> &got, const QList<QByteArray> &sent)
+{
+    auto next = sent.begin();
+    for (const QByteArray &line : got) {
+        next = std::find(next, sent.end(), line);
+        if (next == sent.end())
+            return false;
+        ++next;
+    }
+    return true;
+}
+
+// A descriptor of the pseudo-terminal's slave of the test's own, as another program
+// would have it; closed with the test.
+struct OtherOpening
+{
+    explicit OtherOpening(const QString &path)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
+    {
+    }
+    ~OtherOpening()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
+
+// flock(LOCK_EX | LOCK_NB) tried by another process on an open descriptor: 0 when it
+// got the lock, otherwise its errno.
+int flockFromAnotherProcess(int fd)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
 
 class TestMSComm : public QObject
 {
@@ -131,49 +214,108 @@ private slots:
         QVERIFY(rig.comm.PortOpen());
     }
 
-    void openingFailures_data()
+    void openingFailuresSayWhy_data()
     {
+        QTest::addColumn<QString>("device"); // what dev/ttyUSB0 is
         QTest::addColumn<int>("number");
         QTest::addColumn<int>("code");
-        QTest::newRow("number past the list") << 2 << int(ErrorCode::PortNotFound);
-        QTest::newRow("zero") << 0 << int(ErrorCode::PortNotFound);
-        QTest::newRow("negative") << -1 << int(ErrorCode::PortNotFound);
+        QTest::addColumn<QString>("says"); // %1 is the device directory
+        QTest::newRow("number past the list")
+            << "pty" << 2 << int(ErrorCode::PortNotFound)
+            << "A porta 2 não existe; portas presentes: 1 = %1/ttyUSB0.";
+        QTest::newRow("zero") << "pty" << 0 << int(ErrorCode::PortNotFound)
+                              << "A porta 0 não existe; portas presentes: 1 = %1/ttyUSB0.";
+        QTest::newRow("negative") << "pty" << -1 << int(ErrorCode::PortNotFound)
+                                  << "A porta -1 não existe; portas presentes: 1 = %1/ttyUSB0.";
+        QTest::newRow("a device node gone since it was listed")
+            << "gone" << 1 << int(ErrorCode::PortOpenFailed)
+            << "A porta 1 (%1/ttyUSB0) não pôde ser aberta: não existe.";
+        QTest::newRow("a file that is no serial port")
+            << "file" << 1 << int(ErrorCode::PortOpenFailed)
+            << "A porta 1 (%1/ttyUSB0) não pôde ser aberta: não aceita a configuração de uma porta serial.";
     }
-    void openingFailures()
+    void openingFailuresSayWhy()
     {
+        QFETCH(QString, device);
         QFETCH(int, number);
         QFETCH(int, code);
+        QFETCH(QString, says);
         Rig rig;
+        if (device == u"gone")
+            rig.dir.link(QStringLiteral("ttyUSB0"), rig.dir.devPath() + QStringLiteral("/gone"));
+        if (device == u"file") {
+            QFile::remove(rig.dir.devPath() + QStringLiteral("/ttyUSB0"));
+            rig.dir.addNode(QStringLiteral("ttyUSB0"));
+        }
         rig.comm.setCommPort(qint16(number));
         try {
             rig.comm.setPortOpen(true);
             QFAIL("opened");
         } catch (const Error &error) {
             QCOMPARE(int(error.code()), code);
+            QCOMPARE(error.text(), says.arg(rig.dir.devPath()));
         }
         QVERIFY(!rig.comm.PortOpen());
     }
 
-    void aVanishedDeviceNodeFailsToOpen()
+    void aPortWithoutPermissionNamesTheGroup()
     {
         Rig rig;
-        rig.dir.link(QStringLiteral("ttyUSB0"), rig.dir.devPath() + QStringLiteral("/gone"));
-        rig.comm.setCommPort(1);
+        const QByteArray slave = QFile::encodeName(rig.device.slavePath());
+        const bool root = ::geteuid() == 0;
+        // Root opens anything: look at the port as nobody, through a device directory
+        // nobody may walk. Anyone else is refused their own pseudo-terminal by its mode.
+        struct stat before{};
+        ::stat(slave.constData(), &before);
+        if (root) {
+            ::chmod(QFile::encodeName(QFileInfo(rig.dir.devPath()).path()).constData(), 0755);
+            QVERIFY(::seteuid(65534) == 0);
+        } else {
+            ::chmod(slave.constData(), 0);
+        }
+        QString text;
         try {
+            rig.comm.setCommPort(1);
             rig.comm.setPortOpen(true);
-            QFAIL("opened");
         } catch (const Error &error) {
-            QCOMPARE(error.code(), ErrorCode::PortOpenFailed);
+            text = error.text();
         }
+        if (root)
+            QVERIFY(::seteuid(0) == 0);
+        else
+            ::chmod(slave.constData(), before.st_mode & 07777);
+
         QVERIFY(!rig.comm.PortOpen());
+        QCOMPARE(text, QStringLiteral("A porta 1 (%1/ttyUSB0) não pôde ser aberta: sem permissão de acesso; o "
+                                      "usuário precisa estar no grupo %2.")
+                           .arg(rig.dir.devPath(), QFileInfo(rig.device.slavePath()).group()));
     }
 
-    void aBusyPortFailsToOpen()
+    void aPortAnotherProgramHoldsIsBusy_data()
     {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("held with flock(LOCK_EX)") << "flock";
+        QTest::newRow("held in exclusive mode (TIOCEXCL)") << "exclusive";
+        QTest::newRow("held by another port component") << "component";
+    }
+    void aPortAnotherProgramHoldsIsBusy()
+    {
+        QFETCH(QString, holder);
         Rig rig;
-        MSComm other(rig.dir.ports());
-        other.setCommPort(1);
-        other.setPortOpen(true);
+        std::optional<OtherOpening> other;
+        std::optional<MSComm> component;
+        if (holder == u"component") {
+            component.emplace(rig.dir.ports());
+            component->setCommPort(1);
+            component->setPortOpen(true);
+        } else {
+            other.emplace(rig.device.slavePath());
+            QVERIFY(other->fd >= 0);
+            if (holder == u"flock")
+                QVERIFY(::flock(other->fd, LOCK_EX) == 0);
+            else
+                QVERIFY(::ioctl(other->fd, TIOCEXCL) == 0);
+        }
 
         rig.comm.setCommPort(1);
         try {
@@ -181,13 +323,31 @@ private slots:
             QFAIL("opened a port another program holds");
         } catch (const Error &error) {
             QCOMPARE(error.code(), ErrorCode::PortOpenFailed);
-            QVERIFY2(error.text().contains(QStringLiteral("em uso")), qPrintable(error.text()));
+            QCOMPARE(error.text(),
+                     QStringLiteral("A porta 1 (%1/ttyUSB0) está em uso por outro programa.").arg(rig.dir.devPath()));
         }
         QVERIFY(!rig.comm.PortOpen());
+        QCOMPARE(rig.device.received(), QByteArray());
 
-        other.setPortOpen(false);
+        // Once the other program lets go, the port opens.
+        if (other)
+            ::ioctl(other->fd, TIOCNXCL);
+        other.reset();
+        component.reset();
         rig.comm.setPortOpen(true);
         QVERIFY(rig.comm.PortOpen());
+    }
+
+    void otherProgramsSeeThePortHeld()
+    {
+        Rig rig;
+        // Open before quarvel opens it, as a program that only waits for the lock would be.
+        OtherOpening other(rig.device.slavePath());
+        QVERIFY(other.fd >= 0);
+        rig.open();
+        QCOMPARE(flockFromAnotherProcess(other.fd), EWOULDBLOCK);
+        rig.comm.setPortOpen(false);
+        QCOMPARE(flockFromAnotherProcess(other.fd), 0);
     }
 
     void aPulledCableIsReportedOnceAndClosesThePort()
@@ -203,8 +363,10 @@ private slots:
         // A storm of errors, if the port were left open, would show here.
         test::runEventLoopPasses();
         QCOMPARE(events.count(MSComm::kEvDeviceFailed), 1);
-        QVERIFY(!rig.comm.failureText().isEmpty());
-        QVERIFY(rig.comm.failureText().contains(QStringLiteral("ttyUSB0")));
+        QCOMPARE(rig.comm.failureText(),
+                 QStringLiteral("a comunicação com a porta 1 (%1/ttyUSB0) falhou: o dispositivo foi desconectado ou "
+                                "deixou de responder")
+                     .arg(rig.dir.devPath()));
 
         // The device plugged back in at the same place opens again.
         PtyDevice replugged;
@@ -214,18 +376,186 @@ private slots:
         QTRY_COMPARE(replugged.received(), QByteArray("again\r\n"));
     }
 
-    void aWriteToAVanishedDeviceIsReportedOnce()
+    void aTickBetweenAFailureAndItsReportRaisesNothing()
     {
         Rig rig;
         QList<qint16> events;
         connect(&rig.comm, &MSComm::OnComm, this, [&] { events.append(rig.comm.CommEvent()); });
         rig.open();
         rig.device.closeMaster();
+        // This write finds the line gone and closes the port; the report waits for the
+        // event loop, and the next tick falls in between.
         rig.comm.setOutput("lost\r\n");
+        QVERIFY(!rig.comm.PortOpen());
+        rig.comm.setOutput("in the gap\r\n");
+
         QTRY_VERIFY(events.contains(MSComm::kEvDeviceFailed));
         test::runEventLoopPasses();
-        QCOMPARE(events.count(MSComm::kEvDeviceFailed), 1);
-        QVERIFY(!rig.comm.PortOpen());
+        QCOMPARE(events, QList<qint16>{MSComm::kEvDeviceFailed});
+        QVERIFY(rig.comm.failureText().contains(QStringLiteral("falha de entrada e saída")));
+        // Once reported, output to the closed port is the caller's mistake again.
+        QVERIFY_THROWS_EXCEPTION(Error, rig.comm.setOutput("late\r\n"));
+    }
+
+    void aSlowDeviceGetsWholeLinesOnly_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<int>("length"); // of a stored line, without CR LF
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<int>("takesPerTick"); // bytes the device reads in a second; 0: it stalls
+        // More piles up than any pseudo-terminal holds (64 KiB and some), so lines must
+        // be skipped; a short stall may fit in the pseudo-terminal's own buffer.
+        QTest::addColumn<bool>("overflows");
+
+        QTest::newRow("1 KiB lines, device stalled for 20 ticks") << "9600,n,8,1" << 1024 << 20 << 0 << false;
+        QTest::newRow("1 KiB lines, device stalled for 200 ticks") << "9600,n,8,1" << 1024 << 200 << 0 << true;
+        QTest::newRow("1 KiB lines at 4800, device stalled for 200 ticks")
+            << "4800,n,8,1" << 1024 << 200 << 0 << true;
+        QTest::newRow("60-byte lines, device stalled for 1500 ticks") << "9600,n,8,1" << 60 << 1500 << 0 << true;
+        QTest::newRow("1 KiB lines at 4800, device reading 480 B/s") << "4800,n,8,1" << 1024 << 300 << 480 << true;
+        QTest::newRow("60-byte lines, device reading 24 B/s") << "9600,n,8,1" << 60 << 2500 << 24 << true;
+    }
+    void aSlowDeviceGetsWholeLinesOnly()
+    {
+        QFETCH(QString, settings);
+        QFETCH(int, length);
+        QFETCH(int, ticks);
+        QFETCH(int, takesPerTick);
+        QFETCH(bool, overflows);
+
+        Rig rig;
+        QList<qint16> events;
+        connect(&rig.comm, &MSComm::OnComm, this, [&] { events.append(rig.comm.CommEvent()); });
+        rig.comm.setSettings(settings);
+        rig.open();
+        rig.device.setReading(false);
+
+        const QList<QByteArray> store = numberedLines(200, length);
+        const qint64 bound = std::max<qint64>(LineSettings::parse(settings).bytesPerSecond() * 2, length + 2);
+        QList<QByteArray> sent;
+        for (int tick = 0; tick < ticks; ++tick) {
+            sent.append(store.at(tick % store.size()));
+            rig.comm.setOutput(sent.last() + "\r\n");
+            QVERIFY2(rig.comm.OutBufferCount() <= bound, qPrintable(QString::number(rig.comm.OutBufferCount())));
+            // Between ticks the component sends as the line makes room, and the device
+            // takes what it takes in a second.
+            QCoreApplication::processEvents();
+            rig.device.readAtMost(takesPerTick);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(rig.comm.PortOpen());
+        QVERIFY(!events.contains(MSComm::kEvDeviceFailed));
+
+        // The device reads again: what waited drains, and the next line arrives whole.
+        rig.device.setReading(true);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.comm.OutBufferCount(), 0, 60000);
+        sent.append("$END");
+        rig.comm.setOutput("$END\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(rig.device.received().endsWith("$END\r\n"), 60000);
+
+        const QList<QByteArray> got = receivedLines(rig.device.received());
+        QVERIFY2(isSubsequence(got, sent), "a line arrived torn, glued, or out of the cycle's order");
+        // Every line the component took went out, so a line is missing exactly when one
+        // was skipped; the user hears of it once.
+        const bool skipped = got.size() < sent.size();
+        QCOMPARE(events.count(MSComm::kEvTransmitFull), skipped ? 1 : 0);
+        if (skipped) {
+            QVERIFY(rig.comm.transmitFullText().startsWith(
+                QStringLiteral("O dispositivo na porta 1 (%1/ttyUSB0) não recebe as linhas").arg(rig.dir.devPath())));
+        }
+        QVERIFY(skipped || !overflows);
+        QVERIFY(rig.comm.PortOpen());
+    }
+
+    void aStopKeepsTheRestOfATornLineForTheSameDevice()
+    {
+        Rig rig;
+        rig.open();
+        rig.device.setReading(false);
+        const QByteArray line = numberedLines(1, 1024).first() + "\r\n";
+        // Fill the line until a write goes out only in part.
+        for (int tick = 0; tick < 200 && rig.comm.OutBufferCount() == 0; ++tick) {
+            rig.comm.setOutput(line);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(rig.comm.OutBufferCount() > 0);
+        rig.comm.setPortOpen(false);
+        rig.device.setReading(true);
+        QTRY_VERIFY(!rig.device.received().isEmpty());
+        QVERIFY(!rig.device.received().endsWith("\r\n"));
+
+        rig.open();
+        rig.comm.setOutput("$NEXT\r\n");
+        QTRY_VERIFY(rig.device.received().endsWith("$NEXT\r\n"));
+        const QList<QByteArray> got = receivedLines(rig.device.received());
+        QVERIFY(std::all_of(got.begin(), got.end() - 1, [&](const QByteArray &l) { return l + "\r\n" == line; }));
+    }
+
+    void notifiesWholeAnswers_data()
+    {
+        using Bytes = QList<QByteArray>;
+        QTest::addColumn<Bytes>("pieces"); // written one after the other, 16 ms apart
+        QTest::addColumn<Bytes>("deliveries");
+
+        const QByteArray sentence("$RATTM,01,2.50,45.0,T,0.30,180.0,T,1.20,0.50,N,TGT01,T,,123456.00,A*3C\r\n");
+        Bytes eightBytePieces;
+        for (qsizetype at = 0; at < sentence.size(); at += 8)
+            eightBytePieces.append(sentence.mid(at, 8));
+        const QByteArray second("$RAOSD,45.0,A,180.0,P,8.0,P,,,N*5E\r\n");
+
+        QTest::newRow("a sentence in 8-byte pieces") << eightBytePieces << Bytes{sentence};
+        QTest::newRow("two sentences in one write") << Bytes{sentence + second} << Bytes{sentence + second};
+        QTest::newRow("two sentences, the second in pieces")
+            << Bytes{sentence, second.left(8), second.mid(8)} << Bytes{sentence, second};
+        QTest::newRow("bytes after a line end come with it") << Bytes{"A\r\nB"} << Bytes{"A\r\nB"};
+        QTest::newRow("no line end: delivered once the line is quiet")
+            << Bytes{"$PING", ",1"} << Bytes{"$PING,1"};
+        QTest::newRow("bytes stay as received")
+            << Bytes{QByteArray("\x00\xff", 2), QByteArray("\r\x80\n", 3)} << Bytes{QByteArray("\x00\xff\r\x80\n", 5)};
+        QTest::newRow("4 KiB without a line end")
+            << Bytes(6, QByteArray(1024, 'x')) << Bytes{QByteArray(4096, 'x'), QByteArray(2048, 'x')};
+    }
+    void notifiesWholeAnswers()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QList<QByteArray>, deliveries);
+        using namespace std::chrono_literals;
+
+        // The quiet gap is real time: a run in which the busy machine held the writer
+        // back longer than a device would pause proves nothing, and is run again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Rig rig;
+            QList<QByteArray> got;
+            qint64 delivered = 0;
+            connect(&rig.comm, &MSComm::OnComm, this, [&] {
+                if (rig.comm.CommEvent() != MSComm::kEvReceive)
+                    return;
+                got.append(rig.comm.Input());
+                delivered += got.last().size();
+            });
+            rig.open();
+
+            QElapsedTimer sinceLast;
+            qint64 longestGap = 0;
+            qint64 written = 0;
+            for (const QByteArray &piece : pieces) {
+                if (sinceLast.isValid()) {
+                    QTest::qWait(16);
+                    longestGap = std::max(longestGap, sinceLast.elapsed());
+                }
+                sinceLast.start();
+                rig.device.write(piece);
+                written += piece.size();
+                // The component has the piece before the next one is written.
+                QVERIFY(QTest::qWaitFor([&] { return delivered + rig.comm.InBufferCount() == written; }, 20000));
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(delivered, written, 20000);
+            if (longestGap < 40) {
+                QCOMPARE(got, deliveries);
+                return;
+            }
+        }
+        QSKIP("the machine kept the writer from writing 16 ms apart");
     }
 };
 

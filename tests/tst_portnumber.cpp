@@ -34,29 +34,35 @@ private slots:
     void refusesEverythingElse_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("empty") << "";
-        QTest::newRow("only spaces") << "   ";
-        QTest::newRow("port name") << "COM1";
-        QTest::newRow("device path") << "/dev/ttyUSB0";
-        QTest::newRow("fraction") << "1.5";
-        QTest::newRow("exponent") << "1e2";
-        QTest::newRow("hexadecimal") << "0x10";
-        QTest::newRow("sign alone") << "-";
-        QTest::newRow("two signs") << "+-1";
-        QTest::newRow("space inside") << "1 2";
-        QTest::newRow("one past the largest") << "32768";
-        QTest::newRow("one past the smallest") << "-32769";
-        QTest::newRow("far too long") << "99999999999999999999";
-        QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0661");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("empty") << "" << "Nenhum número de porta foi digitado.";
+        QTest::newRow("only spaces") << "   " << "Nenhum número de porta foi digitado.";
+        QTest::newRow("port name") << "COM1" << "«COM1» não é um número de porta.";
+        QTest::newRow("port name with spaces around") << " COM1\t" << "«COM1» não é um número de porta.";
+        QTest::newRow("device path") << "/dev/ttyUSB0" << "«/dev/ttyUSB0» não é um número de porta.";
+        QTest::newRow("fraction") << "1.5" << "«1.5» não é um número de porta.";
+        QTest::newRow("exponent") << "1e2" << "«1e2» não é um número de porta.";
+        QTest::newRow("hexadecimal") << "0x10" << "«0x10» não é um número de porta.";
+        QTest::newRow("sign alone") << "-" << "«-» não é um número de porta.";
+        QTest::newRow("two signs") << "+-1" << "«+-1» não é um número de porta.";
+        QTest::newRow("space inside") << "1 2" << "«1 2» não é um número de porta.";
+        QTest::newRow("one past the largest") << "32768" << "«32768» não é um número de porta.";
+        QTest::newRow("one past the smallest") << "-32769" << "«-32769» não é um número de porta.";
+        QTest::newRow("far too long") << "99999999999999999999"
+                                      << "«99999999999999999999» não é um número de porta.";
+        QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0661")
+                                          << QString::fromUtf8("«\u0661» não é um número de porta.");
     }
     void refusesEverythingElse()
     {
         QFETCH(QString, text);
+        QFETCH(QString, says);
         try {
             parsePortNumber(text);
             QFAIL("accepted");
         } catch (const Error &error) {
             QCOMPARE(error.code(), ErrorCode::PortNumberInvalid);
+            QCOMPARE(error.text(), says);
         }
     }
 
@@ -112,25 +118,34 @@ private slots:
 
     void numbersOutsideTheListFail_data()
     {
+        QTest::addColumn<QStringList>("nodes");
         QTest::addColumn<int>("number");
-        QTest::addColumn<QString>("says");
-        QTest::newRow("zero") << 0 << "de 1 a 2";
-        QTest::newRow("negative") << -1 << "de 1 a 2";
-        QTest::newRow("past the end") << 3 << "de 1 a 2";
+        QTest::addColumn<QString>("says"); // %1 is the device directory
+        const QStringList two{"ttyUSB0", "ttyACM0"};
+        QTest::newRow("past the end")
+            << two << 3 << "A porta 3 não existe; portas presentes: 1 = %1/ttyUSB0, 2 = %1/ttyACM0.";
+        QTest::newRow("zero") << two << 0 << "A porta 0 não existe; portas presentes: 1 = %1/ttyUSB0, 2 = %1/ttyACM0.";
+        QTest::newRow("negative")
+            << two << -1 << "A porta -1 não existe; portas presentes: 1 = %1/ttyUSB0, 2 = %1/ttyACM0.";
+        QTest::newRow("one port") << QStringList{"ttyUSB0"} << 2
+                                  << "A porta 2 não existe; portas presentes: 1 = %1/ttyUSB0.";
+        QTest::newRow("no port at all") << QStringList{} << 1
+                                        << "A porta 1 não existe; nenhuma porta serial presente.";
     }
     void numbersOutsideTheListFail()
     {
+        QFETCH(QStringList, nodes);
         QFETCH(int, number);
         QFETCH(QString, says);
         test::DeviceDir dir;
-        dir.addNode("ttyUSB0");
-        dir.addNode("ttyACM0");
+        for (const QString &node : nodes)
+            dir.addNode(node);
         try {
             dir.ports().deviceFor(number);
             QFAIL("a device was named");
         } catch (const Error &error) {
             QCOMPARE(error.code(), ErrorCode::PortNotFound);
-            QVERIFY2(error.text().contains(says), qPrintable(error.text()));
+            QCOMPARE(error.text(), says.arg(dir.devPath()));
         }
     }
 

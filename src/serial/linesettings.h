@@ -6,29 +6,26 @@
 
 namespace quarvel {
 
-// The line settings of a port, written as "speed,parity,data bits,stop bits", as in
-// "9600,n,8,1". Parity is one of n, e, o, m, s; data bits 5 to 8; stop bits 1, 1.5 or 2;
-// the speed one of the usual rates from 110 to 256000 bit/s.
+// The line settings of the port, written as the speed buttons hand them over:
+// "9600,n,8,1" or "4800,n,8,1" (no parity, 8 data bits, 1 stop bit). Only the speed
+// differs between the two.
 struct LineSettings
 {
     qint32 baudRate = 9600;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::DataBits dataBits = QSerialPort::Data8;
-    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
 
-    // Throws Error(SettingsInvalid) for anything that is not such a string.
+    // Throws Error(SettingsInvalid) for any other string.
     static LineSettings parse(QStringView text);
     QString toString() const;
+
+    // Bytes the line carries in a second: each byte takes ten bit times (start bit,
+    // eight data bits, stop bit).
+    qint64 bytesPerSecond() const { return baudRate / 10; }
 
     // Hands the settings to the port; an open port takes them at once. False if the
     // port refused one of them.
     bool applyTo(QSerialPort &port) const;
 
-    friend bool operator==(const LineSettings &a, const LineSettings &b)
-    {
-        return a.baudRate == b.baudRate && a.parity == b.parity && a.dataBits == b.dataBits
-            && a.stopBits == b.stopBits;
-    }
+    friend bool operator==(const LineSettings &a, const LineSettings &b) { return a.baudRate == b.baudRate; }
     friend bool operator!=(const LineSettings &a, const LineSettings &b) { return !(a == b); }
 };
 

@@ -1,19 +1,83 @@
 #include "mscomm.h"
 
 #include "error.h"
+#include "systemerror.h"
 
+#include <QFileInfo>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <utility>
 
 namespace quarvel {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How much of the line's time may wait to go out. Enough to ride out a device that
+// pauses for a moment; short enough that what it gets when it reads again is current.
+constexpr std::chrono::seconds kOutputWindow = 2s;
+// A receive notification comes at a line end, or after the line has been quiet this
+// long (a sentence arrives in pieces a few milliseconds apart), or once this much waits.
+constexpr std::chrono::milliseconds kQuietGap = 50ms;
+constexpr qint64 kReceiveChunk = 4096;
+
+// What the port's own error codes mean, in the words of the window's messages.
+QString serialPortErrorText(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("não existe");
+    case QSerialPort::PermissionError:
+        return QStringLiteral("está em uso por outro programa");
+    case QSerialPort::OpenError:
+        return QStringLiteral("já está aberta");
+    case QSerialPort::ResourceError:
+        return QStringLiteral("o dispositivo foi desconectado ou deixou de responder");
+    case QSerialPort::ReadError:
+        return QStringLiteral("a leitura falhou");
+    case QSerialPort::WriteError:
+        return QStringLiteral("a escrita falhou");
+    case QSerialPort::UnsupportedOperationError:
+        return QStringLiteral("não aceita a configuração de uma porta serial");
+    default:
+        return QStringLiteral("erro da porta serial %1").arg(int(error));
+    }
+}
+
+// The group a user joins to open the device: the device's own group, dialout on Debian.
+QString deviceGroup(const QString &device)
+{
+    const QString group = QFileInfo(device).group();
+    return group.isEmpty() ? QStringLiteral("dialout") : group;
+}
+
+// The line is gone (hung up, unplugged), as opposed to one read that came back empty.
+bool hungUp(qintptr descriptor)
+{
+    pollfd watched{int(descriptor), POLLIN | POLLOUT, 0};
+    return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+} // namespace
 
 MSComm::MSComm(PortDirectory ports, QObject *parent)
     : QObject(parent)
     , m_ports(std::move(ports))
 {
-    connect(&m_port, &QSerialPort::readyRead, this, [this] { raise(kEvReceive); });
+    m_quiet.setSingleShot(true);
+    m_quiet.setTimerType(Qt::PreciseTimer);
+    m_quiet.setInterval(kQuietGap);
+    connect(&m_port, &QSerialPort::readyRead, this, &MSComm::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &MSComm::onErrorOccurred);
+    connect(&m_quiet, &QTimer::timeout, this, &MSComm::onQuiet);
+    connect(&m_writable, &QSocketNotifier::activated, this, &MSComm::sendQueued);
 }
 
 void MSComm::raise(qint16 event)
@@ -27,25 +91,70 @@ void MSComm::setPortOpen(bool open)
     if (open == m_port.isOpen())
         return;
     if (!open) {
-        m_port.close();
+        // Whatever still fits goes out before the port closes; a line the device has
+        // only in part keeps its rest for the device's next opening, unless the line
+        // turned out to be gone.
+        const bool lineUp = writeQueued() == 0;
+        closePort();
+        if (lineUp && m_frontSent > 0) {
+            m_outQueue.erase(m_outQueue.begin() + 1, m_outQueue.end());
+            m_queuedBytes = m_outQueue.front().size();
+            m_tailDevice = m_port.portName();
+        } else {
+            m_outQueue.clear();
+            m_queuedBytes = 0;
+            m_frontSent = 0;
+        }
         return;
     }
 
-    const QString device = m_devicePath.isEmpty() ? m_ports.deviceFor(m_commPort) : m_devicePath;
+    const bool byNumber = m_devicePath.isEmpty();
+    const QString device = byNumber ? m_ports.deviceFor(m_commPort) : m_devicePath;
+    // "porta 1 (/dev/ttyUSB0)", or "porta /dev/ttyUSB0" for a device given by its path.
+    const QString portName = byNumber ? QStringLiteral("porta %1 (%2)").arg(m_commPort).arg(device)
+                                      : QStringLiteral("porta %1").arg(device);
+    const QString port = QStringLiteral("A ") + portName;
+    const auto refuse = [&](const QString &why) {
+        return Error(ErrorCode::PortOpenFailed, QStringLiteral("%1 não pôde ser aberta: %2.").arg(port, why));
+    };
+    const auto busy = [&] {
+        return Error(ErrorCode::PortOpenFailed, QStringLiteral("%1 está em uso por outro programa.").arg(port));
+    };
+
+    if (const int error = m_lock.acquire(device)) {
+        if (error == EBUSY)
+            throw busy();
+        if (error == EACCES || error == EPERM) {
+            throw refuse(QStringLiteral("%1; o usuário precisa estar no grupo %2")
+                             .arg(systemErrorText(error), deviceGroup(device)));
+        }
+        throw refuse(systemErrorText(error));
+    }
+
     QScopedValueRollback reconfiguring(m_reconfiguring, true);
     m_port.setPortName(device);
     m_settings.applyTo(m_port);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        const QString reason = m_port.error() == QSerialPort::PermissionError
-            ? QStringLiteral("a porta está em uso por outro programa ou o usuário não tem permissão "
-                             "de acesso (%1)")
-                  .arg(m_port.errorString())
-            : m_port.errorString();
-        throw Error(ErrorCode::PortOpenFailed,
-                    QStringLiteral("não foi possível abrir a porta %1 (%2): %3.")
-                        .arg(m_commPort)
-                        .arg(device, reason));
+        m_lock.release();
+        // The device itself let us in a moment ago: a refusal now is a lock file of
+        // another program, or a holder that came in between.
+        if (m_port.error() == QSerialPort::PermissionError)
+            throw busy();
+        throw refuse(serialPortErrorText(m_port.error()));
     }
+
+    ++m_opening;
+    m_portName = portName;
+    m_skipReported = false;
+    m_failurePending = false;
+    if (m_tailDevice != device) {
+        m_outQueue.clear();
+        m_queuedBytes = 0;
+        m_frontSent = 0;
+    }
+    m_tailDevice.clear();
+    m_writable.setSocket(m_port.handle());
+    sendQueued();
 }
 
 void MSComm::setSettings(const QString &settings)
@@ -54,11 +163,10 @@ void MSComm::setSettings(const QString &settings)
     if (m_port.isOpen()) {
         QScopedValueRollback reconfiguring(m_reconfiguring, true);
         if (!parsed.applyTo(m_port)) {
-            const QString reason = m_port.errorString();
+            const QString reason = serialPortErrorText(m_port.error());
             m_settings.applyTo(m_port);
             throw Error(ErrorCode::SettingsRejected,
-                        QStringLiteral("a porta %1 recusou a configuração \"%2\": %3.")
-                            .arg(m_port.portName(), settings, reason));
+                        QStringLiteral("a %1 recusou a configuração %2: %3.").arg(m_portName, settings, reason));
         }
     }
     m_settings = parsed;
@@ -67,21 +175,33 @@ void MSComm::setSettings(const QString &settings)
 void MSComm::setOutput(QByteArrayView bytes)
 {
     if (!m_port.isOpen()) {
+        // A tick between a failure and its report: the user hears of the failure once,
+        // from the report.
+        if (m_failurePending)
+            return;
         throw Error(ErrorCode::PortNotOpen,
                     QStringLiteral("a porta serial não está aberta; nada foi enviado."));
     }
-    const qint64 written = m_port.write(bytes.data(), bytes.size());
-    // A failed write is a failed device: the error handler has already closed the port
-    // and will report it once; a short write on a port still open is reported the same way.
-    if (!m_port.isOpen())
+    if (bytes.isEmpty())
         return;
-    if (written != bytes.size()) {
-        fail(QStringLiteral("a escrita de %1 bytes falhou (%2)").arg(QString::number(bytes.size()), m_port.errorString()));
+
+    const qint64 room = std::max(m_settings.bytesPerSecond() * kOutputWindow.count(), qint64(bytes.size()));
+    if (OutBufferCount() + bytes.size() > room) {
+        skipped();
         return;
     }
-    // Hand the bytes to the device now rather than when the event loop next runs, so a
-    // line leaves within its own tick.
-    m_port.flush();
+    m_outQueue.emplace_back(bytes.toByteArray());
+    m_queuedBytes += bytes.size();
+    sendQueued();
+}
+
+qint64 MSComm::OutBufferCount() const
+{
+    int held = 0;
+    // Drivers of real ports say how much they still hold; a pseudo-terminal says 0.
+    if (m_port.isOpen() && ::ioctl(int(m_port.handle()), TIOCOUTQ, &held) != 0)
+        held = 0;
+    return m_queuedBytes - m_frontSent + held;
 }
 
 QByteArray MSComm::Input()
@@ -89,36 +209,115 @@ QByteArray MSComm::Input()
     return m_port.readAll();
 }
 
+void MSComm::onReadyRead()
+{
+    if (m_port.canReadLine() || m_port.bytesAvailable() >= kReceiveChunk) {
+        m_quiet.stop();
+        raise(kEvReceive);
+        return;
+    }
+    m_quiet.start();
+}
+
+void MSComm::onQuiet()
+{
+    if (m_port.isOpen() && m_port.bytesAvailable() > 0)
+        raise(kEvReceive);
+}
+
+int MSComm::writeQueued()
+{
+    const int descriptor = int(m_port.handle());
+    while (!m_outQueue.empty()) {
+        const QByteArray &front = m_outQueue.front();
+        const ssize_t written =
+            ::write(descriptor, front.constData() + m_frontSent, size_t(front.size() - m_frontSent));
+        if (written < 0 && errno == EINTR)
+            continue;
+        // The device takes no more for now; the rest waits for room on the line.
+        if (written == 0 || (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)))
+            return 0;
+        if (written < 0)
+            return errno;
+        m_frontSent += written;
+        if (m_frontSent == front.size()) {
+            m_queuedBytes -= front.size();
+            m_outQueue.pop_front();
+            m_frontSent = 0;
+        }
+    }
+    return 0;
+}
+
+void MSComm::sendQueued()
+{
+    if (const int error = writeQueued()) {
+        fail(systemErrorText(error));
+        return;
+    }
+    m_writable.setEnabled(!m_outQueue.empty());
+}
+
+void MSComm::skipped()
+{
+    if (m_skipReported)
+        return;
+    m_skipReported = true;
+    m_transmitFullText =
+        QStringLiteral("O dispositivo na %1 não recebe as linhas no ritmo em que elas saem: as linhas que "
+                       "não couberam na fila de saída foram puladas inteiras. A transferência continua, e o "
+                       "dispositivo recebe a linha atual quando voltar a ler.")
+            .arg(m_portName);
+    // Reported between events, never inside the tick that skipped.
+    QMetaObject::invokeMethod(this, [this] { raise(kEvTransmitFull); }, Qt::QueuedConnection);
+}
+
 void MSComm::onErrorOccurred(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::NoError || m_reconfiguring || !m_port.isOpen())
         return;
-    // The port's own text often names a leftover system error; say first what happened.
-    QString what;
-    switch (error) {
-    case QSerialPort::ResourceError:
-        what = QStringLiteral("o dispositivo foi desconectado ou deixou de responder");
-        break;
-    case QSerialPort::ReadError:
-        what = QStringLiteral("a leitura falhou");
-        break;
-    case QSerialPort::WriteError:
-        what = QStringLiteral("a escrita falhou");
-        break;
-    default:
-        what = QStringLiteral("erro da porta serial");
-        break;
+    // A vanished device is the one failure of an open line. A read that merely came
+    // back empty, or any other complaint of a line still up, changes nothing.
+    const bool lost = error == QSerialPort::ResourceError
+        || ((error == QSerialPort::ReadError || error == QSerialPort::WriteError
+             || error == QSerialPort::UnknownError)
+            && hungUp(m_port.handle()));
+    if (!lost) {
+        m_port.clearError();
+        return;
     }
-    fail(QStringLiteral("%1; %2").arg(what, m_port.errorString()));
+    fail(serialPortErrorText(QSerialPort::ResourceError));
+}
+
+void MSComm::closePort()
+{
+    m_writable.setEnabled(false);
+    m_quiet.stop();
+    m_port.close();
+    m_lock.release();
 }
 
 void MSComm::fail(const QString &why)
 {
-    m_failureText = QStringLiteral("%1: %2").arg(m_port.portName(), why);
-    // Closing stops the stream of errors a vanished device causes. The notification
-    // waits for the event loop, so the window never handles it inside another handler.
-    m_port.close();
-    QMetaObject::invokeMethod(this, [this] { raise(kEvDeviceFailed); }, Qt::QueuedConnection);
+    m_failureText = QStringLiteral("a comunicação com a %1 falhou: %2").arg(m_portName, why);
+    // Closing stops the stream of errors a vanished device causes; what waited to go
+    // out went with it.
+    closePort();
+    m_outQueue.clear();
+    m_queuedBytes = 0;
+    m_frontSent = 0;
+    m_failurePending = true;
+    // The report waits for the event loop, so the window never handles it inside
+    // another handler; one from an earlier opening is dropped.
+    QMetaObject::invokeMethod(
+        this,
+        [this, opening = m_opening] {
+            if (opening != m_opening || !m_failurePending)
+                return;
+            m_failurePending = false;
+            raise(kEvDeviceFailed);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace quarvel

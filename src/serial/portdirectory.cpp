@@ -104,19 +104,20 @@ QString PortDirectory::deviceFor(int number) const
 #if defined(Q_OS_WIN)
     if (number >= 1)
         return QStringLiteral("COM%1").arg(number);
-    const QStringList list;
+    throw Error(ErrorCode::PortNotFound, QStringLiteral("A porta %1 não existe.").arg(number));
 #else
     const QStringList list = devices();
     if (number >= 1 && number <= list.size())
         return list.at(number - 1);
-#endif
+    QStringList present;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        present.append(QStringLiteral("%1 = %2").arg(i + 1).arg(list.at(i)));
     throw Error(ErrorCode::PortNotFound,
-                list.isEmpty()
-                    ? QStringLiteral("não há porta serial de número %1: nenhuma porta serial foi encontrada.")
-                          .arg(number)
-                    : QStringLiteral("não há porta serial de número %1: as portas vão de 1 a %2.")
-                          .arg(number)
-                          .arg(list.size()));
+                present.isEmpty()
+                    ? QStringLiteral("A porta %1 não existe; nenhuma porta serial presente.").arg(number)
+                    : QStringLiteral("A porta %1 não existe; portas presentes: %2.")
+                          .arg(QString::number(number), present.join(QStringLiteral(", "))));
+#endif
 }
 
 QString PortDirectory::describe() const

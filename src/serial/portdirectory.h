@@ -22,7 +22,7 @@ public:
     QStringList devices() const;
 
     // The device for a port number; throws Error(PortNotFound) for 0, a negative number
-    // or a number past the end of the list.
+    // or a number past the end of the list, with a sentence that names the ports present.
     QString deviceFor(int number) const;
 
     // One line per port, "1 — /dev/ttyUSB0", or a sentence saying there is none.

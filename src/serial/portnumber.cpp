@@ -10,13 +10,13 @@ namespace quarvel {
 
 qint16 parsePortNumber(const QString &text)
 {
+    const QStringView number = QStringView(text).trimmed();
     const auto refuse = [&] {
         return Error(ErrorCode::PortNumberInvalid,
-                     QStringLiteral("\"%1\" não é um número de porta: use um número inteiro, como 1.")
-                         .arg(text));
+                     number.isEmpty() ? QStringLiteral("Nenhum número de porta foi digitado.")
+                                      : QStringLiteral("«%1» não é um número de porta.").arg(number.toString()));
     };
 
-    const QStringView number = QStringView(text).trimmed();
     qsizetype i = 0;
     const bool negative = !number.isEmpty() && number.front() == u'-';
     if (!number.isEmpty() && (number.front() == u'-' || number.front() == u'+'))

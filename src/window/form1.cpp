@@ -339,13 +339,18 @@ void Form1::MSComm1_OnComm()
         m_module1->ReceivedText = m_mscomm1->Input();
         m_label1->setCaption(m_module1->ReceivedText);
         break;
+    case MSComm::kEvTransmitFull:
+        // The component skips whole lines while the device does not keep up, and says
+        // so once per opening; the transfer goes on.
+        showMessage(QMessageBox::Information, m_mscomm1->transmitFullText());
+        break;
     case MSComm::kEvDeviceFailed:
         // The component has closed the port already; stop as "PARAR" would, keeping the
         // replay where it is, and tell the user once.
         stopTransfer();
         throw Error(ErrorCode::DeviceFailed,
-                    QStringLiteral("a comunicação com a porta serial falhou (%1). A transferência foi "
-                                   "parada; ligue o dispositivo de novo e clique em TRANSFERIR.")
+                    QStringLiteral("%1. A transferência foi parada; ligue o dispositivo de novo e clique "
+                                   "em TRANSFERIR.")
                         .arg(m_mscomm1->failureText()));
     default:
         break;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
@@ -76,6 +77,30 @@ void PtyDevice::readMaster()
         break;
     }
     emit bytesArrived();
+}
+
+void PtyDevice::setReading(bool reading)
+{
+    if (m_notifier)
+        m_notifier->setEnabled(reading);
+    if (reading)
+        readMaster();
+}
+
+qsizetype PtyDevice::readAtMost(qsizetype count)
+{
+    qsizetype taken = 0;
+    char buffer[4096];
+    while (m_master >= 0 && taken < count) {
+        const ssize_t got = ::read(m_master, buffer, size_t(std::min<qsizetype>(count - taken, sizeof buffer)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        m_received.append(buffer, got);
+        taken += got;
+    }
+    return taken;
 }
 
 void PtyDevice::write(QByteArrayView bytes)

@@ -30,6 +30,13 @@ public:
     // Sends bytes to the program, as the device would.
     void write(QByteArrayView bytes);
 
+    // A device that stops reading: nothing more is taken off the line until reading is
+    // switched on again, so what the program sends piles up in the pseudo-terminal.
+    void setReading(bool reading);
+    // Takes at most count bytes off the line into received(), as a slow device would;
+    // returns how many it took.
+    qsizetype readAtMost(qsizetype count);
+
     // The line speed the program set, read back from the terminal settings.
     int baudRate() const;
 
