@@ -3,7 +3,9 @@
 
 #include "serial/mscomm.h"
 #include "support/controls.h"
+#include "support/eventloop.h"
 #include "support/windowrig.h"
+#include "window/byteslabel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -80,7 +82,7 @@ private slots:
         }
 
         // Every tick counted as shown, sent or skipped.
-        QCOMPARE(control<QLabel>(rig.form(), "Label3")->text(), QString::fromLatin1(lines.last()));
+        QCOMPARE(control<BytesLabel>(rig.form(), "Label3")->caption(), lines.last());
         QCOMPARE(rig.desktop().boxes.size(), 1);
         const test::FakeDesktop::Box &notice = rig.desktop().boxes.first();
         QCOMPARE(notice.icon, QMessageBox::Information);
@@ -119,7 +121,7 @@ private slots:
         tick(rig.form());
         tick(rig.form());
         QTRY_COMPARE(rig.desktop().boxes.size(), 1);
-        QCoreApplication::processEvents();
+        test::runEventLoopPasses();
         QCOMPARE(rig.desktop().boxes.size(), 1);
         const QString text = rig.desktop().boxes.first().text;
         QVERIFY2(text.startsWith(QStringLiteral("Erro 207: a comunicação com a porta 1 (")), qPrintable(text));
@@ -129,7 +131,7 @@ private slots:
         QCOMPARE(control<QPushButton>(rig.form(), "Command2")->text(), QStringLiteral("TRANSFERIR"));
         QCOMPARE(control<QLabel>(rig.form(), "Label4")->text(), QStringLiteral("SERIAL PARADA"));
         // Both ticks counted as shown.
-        QCOMPARE(control<QLabel>(rig.form(), "Label3")->text(), QStringLiteral("C"));
+        QCOMPARE(control<BytesLabel>(rig.form(), "Label3")->caption(), QByteArray("C"));
         QVERIFY(rig.desktop().endings.isEmpty());
     }
 
@@ -147,6 +149,8 @@ private slots:
 
         QCOMPARE(rig.desktop().boxes.size(), 1);
         QCOMPARE(rig.desktop().boxes.first().text, QString::fromUtf8("Não foi possível abrir a porta serial."));
+        QCOMPARE(rig.desktop().boxes.first().detail,
+                 QStringLiteral("A porta 1 (%1/ttyUSB0) está em uso por outro programa.").arg(rig.dir().devPath()));
         QCOMPARE(rig.desktop().endings, QList<int>{1});
         QVERIFY(!control<MSComm>(rig.form(), "MSComm1")->PortOpen());
         QCOMPARE(rig.device().received(), QByteArray());

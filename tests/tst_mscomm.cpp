@@ -521,8 +521,9 @@ private slots:
         QFETCH(QList<QByteArray>, deliveries);
         using namespace std::chrono_literals;
 
-        // The quiet gap is real time: a run in which the busy machine held the writer
-        // back longer than a device would pause proves nothing, and is run again.
+        // The quiet gap is real time, so the pieces are paced in real time, as a device
+        // at 4800 bit/s sends them. A run in which the busy machine held the writer back
+        // longer than such a device pauses proves nothing, and is run again.
         for (int attempt = 0; attempt < 5; ++attempt) {
             Rig rig;
             QList<QByteArray> got;

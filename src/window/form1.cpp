@@ -342,7 +342,7 @@ void Form1::MSComm1_OnComm()
     case MSComm::kEvTransmitFull:
         // The component skips whole lines while the device does not keep up, and says
         // so once per opening; the transfer goes on.
-        showMessage(QMessageBox::Information, m_mscomm1->transmitFullText());
+        showBox(MSComm::kEvTransmitFull, QMessageBox::Information, m_mscomm1->transmitFullText());
         break;
     case MSComm::kEvDeviceFailed:
         // The component has closed the port already; stop as "PARAR" would, keeping the
