@@ -99,7 +99,7 @@ void MSComm::setPortOpen(bool open)
         if (lineUp && m_frontSent > 0) {
             m_outQueue.erase(m_outQueue.begin() + 1, m_outQueue.end());
             m_queuedBytes = m_outQueue.front().size();
-            m_tailDevice = m_port.portName();
+            m_tailDevice = m_device;
         } else {
             m_outQueue.clear();
             m_queuedBytes = 0;
@@ -144,6 +144,7 @@ void MSComm::setPortOpen(bool open)
     }
 
     ++m_opening;
+    m_device = device;
     m_portName = portName;
     m_skipReported = false;
     m_failurePending = false;

@@ -107,7 +107,8 @@ private:
     qint16 m_commPort = 1;
     QString m_devicePath;
     qint16 m_commEvent = 0;
-    // "porta 1 (/dev/ttyUSB0)", for the texts of the opening in use.
+    // The device of the opening in use, and its name for the texts: "porta 1 (/dev/ttyUSB0)".
+    QString m_device;
     QString m_portName;
     // Whole outputs in order; the first may have gone out in part already.
     std::deque<QByteArray> m_outQueue;
