@@ -21,7 +21,6 @@
 #include <fstream>
 #include <mutex>
 #include <netinet/in.h>
-#include <numeric>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -251,25 +250,30 @@ struct Grid
     double driftMs = 0;
 };
 
-// Deviation of each arrival from a grid of exactly intervalMs whose phase is the mean
-// of all; drift the least-squares slope of the arrivals against that grid, over the run.
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// Deviation of each of the first n arrivals from a grid of exactly intervalMs whose
+// phase is the median of all; drift how far the grid's phase moved over the run: the
+// median of the last quarter's residuals less that of the first quarter's, medians so
+// that one late wake-up on a busy machine does not pass for drift.
 Grid gridOf(const std::vector<Clock::time_point> &arrivals, size_t n, double intervalMs)
 {
+    n = std::min(n, arrivals.size());
     std::vector<double> residual;
     for (size_t k = 0; k < n; ++k)
         residual.push_back(std::chrono::duration<double, std::milli>(arrivals[k] - arrivals[0]).count()
                            - intervalMs * double(k));
-    const double mean = std::accumulate(residual.begin(), residual.end(), 0.0) / double(n);
-    const double meanK = double(n - 1) / 2;
-    double sxy = 0;
-    double sxx = 0;
+    const double phase = median(residual);
     Grid grid;
-    for (size_t k = 0; k < n; ++k) {
-        grid.maxDeviationMs = std::max(grid.maxDeviationMs, std::abs(residual[k] - mean));
-        sxy += (double(k) - meanK) * (residual[k] - mean);
-        sxx += (double(k) - meanK) * (double(k) - meanK);
-    }
-    grid.driftMs = sxy / sxx * double(n - 1);
+    for (double r : residual)
+        grid.maxDeviationMs = std::max(grid.maxDeviationMs, std::abs(r - phase));
+    const size_t quarter = std::max<size_t>(n / 4, 1);
+    grid.driftMs = median({residual.end() - long(quarter), residual.end()})
+        - median({residual.begin(), residual.begin() + long(quarter)});
     return grid;
 }
 

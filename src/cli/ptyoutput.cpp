@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -141,6 +142,10 @@ void PtyOutput::send(const QByteArray &wireLine)
     m_pending = wireLine;
     m_written = 0;
     writePending();
+    // The terminal hands the line to its reader from a kernel worker on this processor;
+    // stepping aside lets that run now, not after the rest of the tick (a hundred TCP
+    // clients take a millisecond or more).
+    sched_yield();
 }
 
 void PtyOutput::writePending()
