@@ -64,13 +64,14 @@ void openOutputs(const ReplayOptions &options, Replayer &replayer, Console &cons
         replayer.addOutput(pty);
         console.message(QStringLiteral("porta virtual %1 (%2) pronta.").arg(link, pty->slavePath()));
     }
+    for (const UdpTarget &target : options.udpTargets)
+        replayer.addOutput(new UdpOutput(target, owner));
+    // Last at each tick: one write per client, the longest part of a tick.
     for (const TcpTarget &target : options.tcpServers) {
         auto *tcp = new TcpOutput(target, owner);
         replayer.addOutput(tcp);
         console.message(QStringLiteral("servindo TCP em %1.").arg(tcp->address()));
     }
-    for (const UdpTarget &target : options.udpTargets)
-        replayer.addOutput(new UdpOutput(target, owner));
 }
 
 int replay(const ReplayOptions &options)
