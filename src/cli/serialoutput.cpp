@@ -21,7 +21,7 @@ SerialOutput::SerialOutput(const SerialTarget &target, int speed, QObject *paren
     : Output(parent)
     , m_port(new MSComm(PortDirectory(), this))
     , m_retry(new QTimer(this))
-    , m_name(target.devicePath.isEmpty() ? QStringLiteral("porta %1").arg(target.number) : target.devicePath)
+    , m_name(target.devicePath.isEmpty() ? QString::number(target.number) : target.devicePath)
 {
     m_retry->setInterval(kRetryInterval);
     connect(m_retry, &QTimer::timeout, this, &SerialOutput::retry);
@@ -41,6 +41,11 @@ void SerialOutput::send(const QByteArray &wireLine)
         m_port->setOutput(wireLine);
 }
 
+bool SerialOutput::drained() const
+{
+    return !m_port->PortOpen() || m_port->OutBufferCount() == 0;
+}
+
 QString SerialOutput::state() const
 {
     return m_port->PortOpen() ? QStringLiteral("serial %1").arg(m_name)
@@ -54,9 +59,11 @@ void SerialOutput::onComm()
         if (const QByteArray bytes = m_port->Input(); !bytes.isEmpty())
             emit received(bytes);
         break;
+    case MSComm::kEvTransmitFull:
+        emit notice(m_port->transmitFullText());
+        break;
     case MSComm::kEvDeviceFailed:
-        emit notice(QStringLiteral("a porta serial %1 falhou (%2); nova tentativa a cada segundo.")
-                        .arg(m_name, m_port->failureText()));
+        emit notice(QStringLiteral("%1; nova tentativa a cada segundo.").arg(m_port->failureText()));
         m_retry->start();
         break;
     default:

@@ -11,9 +11,10 @@ class MSComm;
 
 namespace quarvel::cli {
 
-// A serial port through the window's own port component. A device that goes away is
-// looked for again every second; while it is away its lines are lost, and once it is
-// back it gets the current line at the next tick.
+// A serial port through the window's own port component, which keeps what waits to go
+// out bounded and skips lines whole for a device that reads slowly. A device that goes
+// away is looked for again every second; while it is away its lines are lost, and once
+// it is back it gets the current line at the next tick.
 class SerialOutput : public Output
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
 
     void send(const QByteArray &wireLine) override;
     QString state() const override;
+    bool drained() const override;
 
 private:
     void onComm();

@@ -387,6 +387,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(device.received(), wire(cycleOf(kLines) + cycleOf(kLines)), kTimeoutMs);
     }
 
+    void aDeviceThatStopsReadingLosesWholeLines()
+    {
+        const QList<QByteArray> lines{"$A," + QByteArray(900, 'a'), "$B," + QByteArray(900, 'b'), QByteArray("$C,c")};
+        const QString file = writeFile(QStringLiteral("slow.nmea"), wire(lines));
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        QList<QByteArray> datagrams;
+        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
+            while (receiver.hasPendingDatagrams())
+                datagrams.append(receiver.receiveDatagram().data());
+        });
+        PtyDevice device;
+        device.setReading(false);
+        Replay replay;
+        replay.start({QStringLiteral("-d"), device.slavePath(), QStringLiteral("--udp"),
+                      QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()), QStringLiteral("-i"),
+                      QStringLiteral("10"), file});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("foram puladas inteiras")), kTimeoutMs);
+        // The other output has every line, in order, meanwhile.
+        const qsizetype before = datagrams.size();
+        QTRY_VERIFY_WITH_TIMEOUT(datagrams.size() >= before + 50, kTimeoutMs);
+        QVERIFY(followsCycle(linesOf(datagrams.join()), cycleOf(lines)));
+
+        device.setReading(true);
+        QTRY_VERIFY_WITH_TIMEOUT(linesOf(device.received()).size() >= 30, kTimeoutMs);
+        // Lines were lost on the way to the device, but only whole ones.
+        for (const QByteArray &line : linesOf(device.received()))
+            QVERIFY2(lines.contains(line), line.left(40).constData());
+        QVERIFY(device.received().startsWith(lines.first() + "\r\n"));
+        QCOMPARE(replay.messages().count(QStringLiteral("foram puladas inteiras")), 1);
+        QVERIFY(replay.running());
+    }
+
     void quietKeepsStandardOutputEmpty()
     {
         PtyDevice device;
