@@ -45,25 +45,14 @@ check_man_page() {
 # The installed tree under ROOT (a prefix, or usr/ of the unpacked package).
 expect_files() {
     local root=$1
-    pageless=()
     for file in bin/quarvel share/applications/quarvel.desktop share/quarvel/sample.nmea \
                 share/icons/hicolor/scalable/apps/quarvel.svg \
                 share/doc/quarvel/copyright share/doc/quarvel/changelog.gz; do
         [ -f "$root/$file" ] || fail "missing: $root/$file"
     done
-    check_man_page "$root/share/man/man1/quarvel.1.gz"
     for program in "$root"/bin/*; do
         [ -x "$program" ] || fail "not executable: $program"
-        local page
-        page=$root/share/man/man1/$(basename "$program").1.gz
-        if [ -e "$page" ]; then
-            check_man_page "$page"
-        else
-            # A program that has just joined the package may bring its page later; until
-            # then lintian's no-manual-page for it is let through, and only that.
-            echo "$(basename "$program") has no manual page yet"
-            pageless+=("$(basename "$program")")
-        fi
+        check_man_page "$root/share/man/man1/$(basename "$program").1.gz"
     done
     for size in "${icon_sizes[@]}"; do
         local png=$root/share/icons/hicolor/${size}x${size}/apps/quarvel.png
@@ -135,14 +124,10 @@ if command -v lintian >/dev/null; then
     status=0
     report=$(lintian --display-info --fail-on error,warning "$deb" 2>&1) || status=$?
     report=$(grep -v '^running with root privileges' <<<"$report" || true)
-    # 2 is lintian's "errors or warnings found"; anything else but 0 is lintian failing.
-    [ "$status" -eq 0 ] || [ "$status" -eq 2 ] || fail "lintian failed: $report"
-    for program in $(printf '%s\n' "${pageless[@]}" | sort -u); do
-        report=$(grep -vx "W: quarvel: no-manual-page \[usr/bin/$program\]" <<<"$report" || true)
-    done
+    [ "$status" -eq 0 ] || fail "lintian: $report"
     # lintian's hardening findings are only informational; they are failures here.
-    ! grep -qE '^[EW]: |hardening-' <<<"$report" || fail "lintian: $report"
-    echo "lintian: no error, no warning${pageless[*]:+ but no-manual-page for ${pageless[*]}}"
+    ! grep -q 'hardening-' <<<"$report" || fail "lintian: $report"
+    echo "lintian: no error, no warning"
     [ -z "$report" ] || echo "lintian's notes:"$'\n'"$report"
 else
     echo "lintian is not installed: skipped"
