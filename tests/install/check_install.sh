@@ -78,17 +78,25 @@ check_binary() {
         fail "$program has a RUNPATH: $(grep -E 'R(UN)?PATH' <<<"$dynamic")"
     fi
     ! grep -qE '\.symtab|\.debug_' <<<"$(readelf -S "$program")" || fail "$program is not stripped"
-    case "$build_type" in
-    Release | RelWithDebInfo) ;;
-    *) echo "$build_type build: hardening not checked"; return 0 ;;
-    esac
+    [ "$hardened" = yes ] || { echo "$(basename "$program"): $hardened, hardening not checked"; return 0; }
     grep -q 'Type: *DYN' <<<"$(readelf -h "$program")" || fail "$program is not position-independent"
     grep -q GNU_RELRO <<<"$(readelf -l "$program")" || fail "$program has no relro segment"
     grep -qE 'BIND_NOW|Flags:.* NOW' <<<"$dynamic" || fail "$program is not linked with -z now"
     grep -q __stack_chk_fail <<<"$(readelf --dyn-syms --wide "$program")" || fail "$program has no stack protector"
 }
 
-build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+# The build types that ship are hardened; the sanitizer and fuzzing builds are not.
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+hardened=yes
+case "$(cache_value CMAKE_BUILD_TYPE)" in
+Release | RelWithDebInfo) ;;
+*) hardened="a $(cache_value CMAKE_BUILD_TYPE) build" ;;
+esac
+for option in QUARVEL_SANITIZE QUARVEL_FUZZ; do
+    case "$(cache_value $option)" in
+    ON | on | TRUE | true | YES | yes | 1) hardened="a $option build" ;;
+    esac
+done
 
 python3 "$here/check_sample.py" "$source_dir/resources/sample.nmea" || fail "resources/sample.nmea: see above"
 
@@ -126,7 +134,7 @@ if command -v lintian >/dev/null; then
     report=$(grep -v '^running with root privileges' <<<"$report" || true)
     [ "$status" -eq 0 ] || fail "lintian: $report"
     # lintian's hardening findings are only informational; they are failures here.
-    ! grep -q 'hardening-' <<<"$report" || fail "lintian: $report"
+    [ "$hardened" != yes ] || ! grep -q 'hardening-' <<<"$report" || fail "lintian: $report"
     echo "lintian: no error, no warning"
     [ -z "$report" ] || echo "lintian's notes:"$'\n'"$report"
 else
