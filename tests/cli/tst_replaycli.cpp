@@ -319,6 +319,9 @@ private slots:
         reader.write(answer);
         QTRY_COMPARE_WITH_TIMEOUT(replay.standardOutput(), answer, kTimeoutMs);
         QVERIFY(replay.running());
+        // Standard error is no terminal here: no status line, only the start's notice.
+        QCOMPARE(replay.messages().count(u'\n'), 1);
+        QVERIFY(!replay.messages().contains(u'\r'));
     }
 
     void gpsdReadsTheVirtualPort()
@@ -352,6 +355,29 @@ private slots:
             QVERIFY2(sample.has(position, QTime()), QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
         }
         gpsd.stop();
+    }
+
+    void aStatusLineOnATerminal()
+    {
+        // Standard error a terminal: one status line, rewritten in place at every tick.
+        PtyDevice terminal;
+        const QByteArray path = QFile::encodeName(terminal.slavePath());
+        QProcess process;
+        process.setChildProcessModifier([path] {
+            const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY);
+            ::dup2(fd, STDERR_FILENO);
+        });
+        process.start(QStringLiteral(QUARVEL_REPLAY_BINARY),
+                      {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:9"), QStringLiteral("-i"), QStringLiteral("10"),
+                       QStringLiteral("-c"), QStringLiteral("2"), m_file});
+        QVERIFY(process.waitForFinished(kTimeoutMs));
+        QCOMPARE(process.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.received().endsWith("\r\033[K"), kTimeoutMs);
+        const QByteArray shown = terminal.received();
+        QVERIFY2(shown.contains("\r\033[Klinha 1 de 4 \xc2\xb7 ciclo 1 \xc2\xb7 udp 127.0.0.1:9"), shown.constData());
+        QVERIFY2(shown.contains("\r\033[Klinha 4 de 4, de novo \xc2\xb7 ciclo 2 \xc2\xb7 udp 127.0.0.1:9"), shown.constData());
+        QCOMPARE(shown.count("\r\033[Klinha "), 2 * cycleOf(kLines).size());
+        QVERIFY(!shown.contains('\n'));
     }
 
     void aStopSignalRemovesTheLink_data()
@@ -424,9 +450,10 @@ private slots:
     {
         PtyDevice device;
         Replay replay;
-        replay.start({QStringLiteral("-q"), QStringLiteral("-d"), device.slavePath(), QStringLiteral("-i"),
-                      QStringLiteral("10"), m_file});
+        replay.start({QStringLiteral("-q"), QStringLiteral("-d"), device.slavePath(), QStringLiteral("-s"),
+                      QStringLiteral("4800"), QStringLiteral("-i"), QStringLiteral("10"), m_file});
         QTRY_VERIFY_WITH_TIMEOUT(linesOf(device.received()).size() >= 2, kTimeoutMs);
+        QCOMPARE(device.baudRate(), 4800);
         device.write("$ANSWER\r\n");
         // The answer is read (the replay goes on past it) but not copied.
         const qsizetype before = linesOf(device.received()).size();
