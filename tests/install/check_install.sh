@@ -113,7 +113,10 @@ for library in libqt6widgets6 libqt6serialport6; do
         *) fail "the package does not depend on $library: $depends" ;;
     esac
 done
-grep -qw fonts-liberation2 <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "the package does not recommend fonts-liberation2"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for package in fonts-liberation2 qt6-translations-l10n; do
+    grep -qw "$package" <<<"$recommends" || fail "the package does not recommend $package: $recommends"
+done
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2 ] || fail "no extended description"
 version=$(dpkg-deb -f "$deb" Version)
 dpkg-deb -f "$deb" Package Version Maintainer
