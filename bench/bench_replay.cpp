@@ -463,6 +463,9 @@ int main(int argc, char **argv)
         else if (option == "--interval")
             soakInterval = std::atoi(argv[i + 1]);
     }
+    // A reader of the figures that goes away (| head) must not end the run before it
+    // has stopped the programs it started.
+    std::signal(SIGPIPE, SIG_IGN);
     char dirTemplate[] = "/tmp/bench_replay.XXXXXX";
     const std::string dir = ::mkdtemp(dirTemplate);
     const std::string file = makeReplayFile(dir);
