@@ -1,7 +1,11 @@
 #include "console.h"
 
+#include <QSocketNotifier>
+
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarvel::cli {
@@ -39,10 +43,21 @@ Console::Console(bool copyReceived)
     , m_statusShown(::isatty(STDERR_FILENO) == 1)
     , m_sharesTerminal(m_statusShown && ::isatty(STDOUT_FILENO) == 1)
 {
+    struct stat output{};
+    if (copyReceived && ::fstat(STDOUT_FILENO, &output) == 0 && (S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode))) {
+        ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+        m_outputWritable = std::make_unique<QSocketNotifier>(STDOUT_FILENO, QSocketNotifier::Write);
+        m_outputWritable->setEnabled(false);
+        QObject::connect(m_outputWritable.get(), &QSocketNotifier::activated, m_outputWritable.get(),
+                         [this] { writeOutput(); });
+    }
 }
 
 Console::~Console()
 {
+    // What the reader still has room for; the program stops at once, not when it reads.
+    if (m_outputWritable && m_copyReceived)
+        writeOutput();
     if (m_statusShown && !m_status.isEmpty())
         writeError(kClearLine);
 }
@@ -57,13 +72,51 @@ void Console::copyReceived(const QByteArray &bytes)
         writeError(kClearLine);
     if (m_sharesTerminal)
         m_receivedLineEnded = bytes.endsWith('\n');
-    if (!writeAll(STDOUT_FILENO, bytes.constData(), bytes.size())) {
-        // Whoever read standard output has gone (a closed pipe): stop copying, say so once.
-        m_copyReceived = false;
-        message(QStringLiteral("a saída padrão foi fechada; o que os dispositivos enviam não será mais copiado."));
+    if (!m_outputWritable) {
+        if (!writeAll(STDOUT_FILENO, bytes.constData(), bytes.size()))
+            stopCopying();
+        else
+            drawStatus();
         return;
     }
-    drawStatus();
+    if (m_outputPending.size() + bytes.size() > kOutputBacklog) {
+        if (!m_outputLossTold) {
+            m_outputLossTold = true;
+            message(QStringLiteral("quem lê a saída padrão não acompanha o que os dispositivos enviam: "
+                                   "uma parte disso foi deixada de fora."));
+        }
+        return;
+    }
+    m_outputPending += bytes;
+    writeOutput();
+}
+
+void Console::writeOutput()
+{
+    while (!m_outputPending.isEmpty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, m_outputPending.constData(), size_t(m_outputPending.size()));
+        if (n > 0) {
+            m_outputPending.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            m_outputWritable->setEnabled(true);
+            return;
+        }
+        m_outputPending.clear();
+        stopCopying();
+        break;
+    }
+    m_outputWritable->setEnabled(false);
+}
+
+void Console::stopCopying()
+{
+    // Whoever read standard output has gone (a closed pipe): stop copying, say so once.
+    m_copyReceived = false;
+    message(QStringLiteral("a saída padrão foi fechada; o que os dispositivos enviam não será mais copiado."));
 }
 
 void Console::message(const QString &text)

@@ -3,13 +3,23 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+class QSocketNotifier;
+
 namespace quarvel::cli {
 
 // Standard output carries the bytes the devices send back, exactly; standard error the
 // program's messages and, on a terminal only, one status line rewritten in place.
+//
+// A pipe or a socket on standard output is written without waiting: a reader there that
+// stalls must not stall the replay. What it has not taken waits, up to kOutputBacklog;
+// past that, what the devices send is left out, and the user told once.
 class Console
 {
 public:
+    static constexpr qsizetype kOutputBacklog = 1024 * 1024;
+
     explicit Console(bool copyReceived);
     ~Console();
 
@@ -24,6 +34,8 @@ public:
     void setStatus(const QString &text);
 
 private:
+    void writeOutput();
+    void stopCopying();
     void writeError(const QByteArray &bytes);
     void drawStatus();
 
@@ -34,6 +46,10 @@ private:
     // Whether the devices' text on the shared terminal ended its line last time.
     bool m_receivedLineEnded = true;
     QByteArray m_status;
+    // Set for a pipe or a socket on standard output: room there for what waits.
+    std::unique_ptr<QSocketNotifier> m_outputWritable;
+    QByteArray m_outputPending;
+    bool m_outputLossTold = false;
 };
 
 } // namespace quarvel::cli

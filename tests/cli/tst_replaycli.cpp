@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -102,6 +104,8 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     const QByteArray &received() const { return m_received; }
     void write(const QByteArray &bytes) { QCOMPARE(::write(m_fd, bytes.constData(), size_t(bytes.size())), bytes.size()); }
+    // As much as the terminal takes now.
+    void writeSome(const QByteArray &bytes) { [[maybe_unused]] const ssize_t n = ::write(m_fd, bytes.constData(), size_t(bytes.size())); }
 
 private:
     int m_fd = -1;
@@ -144,6 +148,12 @@ public:
     {
         PrivateDev::start(m_process, device, QStringLiteral(QUARVEL_REPLAY_BINARY), arguments);
         QVERIFY(m_process.waitForStarted());
+    }
+
+    // Standard output into a descriptor of the test's own, before start().
+    void setStandardOutput(int fd)
+    {
+        m_process.setChildProcessModifier([fd] { ::dup2(fd, STDOUT_FILENO); });
     }
 
     bool running() const { return m_process.state() == QProcess::Running; }
@@ -443,6 +453,34 @@ private slots:
             QVERIFY2(lines.contains(line), line.left(40).constData());
         QVERIFY(device.received().startsWith(lines.first() + "\r\n"));
         QCOMPARE(replay.messages().count(QStringLiteral("foram puladas inteiras")), 1);
+        QVERIFY(replay.running());
+    }
+
+    void aStalledReaderOfStandardOutputHoldsNothingUp()
+    {
+        int output[2];
+        QVERIFY(::pipe(output) == 0);
+        const auto closeOutput = qScopeGuard([&] {
+            ::close(output[0]);
+            ::close(output[1]);
+        });
+        const QString link = m_dir.filePath(QStringLiteral("stalled-output"));
+        Replay replay;
+        replay.setStandardOutput(output[1]);
+        replay.start({QStringLiteral("--pty"), link, QStringLiteral("-i"), QStringLiteral("10"), m_file});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
+        PtyReader reader(link);
+        QVERIFY(reader.isOpen());
+
+        // The device answers far more than the pipe, never read, and the backlog hold.
+        const QByteArray chunk(4096, 'r');
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] { reader.writeSome(chunk); });
+        answer.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("não acompanha")), 60000);
+        answer.stop();
+        const qsizetype before = linesOf(reader.received()).size();
+        QTRY_VERIFY_WITH_TIMEOUT(linesOf(reader.received()).size() >= before + 20, kTimeoutMs);
         QVERIFY(replay.running());
     }
 
