@@ -47,6 +47,7 @@ QString run(const QString &program, const QStringList &arguments, int timeoutMs 
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(timeoutMs)) {
+        qWarning("%s %s did not finish in time", qPrintable(program), qPrintable(arguments.join(u' ')));
         process.kill();
         process.waitForFinished();
     }
@@ -306,6 +307,7 @@ private slots:
         PtyDevice replugged;
         QVERIFY(PrivateDev::replug(m_program.processId(), replugged.slavePath()));
         click(kTransferir);
+        QTRY_VERIFY2_WITH_TIMEOUT(holdsPort(replugged), "TRANSFERIR did not open the new device", kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(countLines(replugged.received()) >= 1, kPatienceMs);
         QCOMPARE(m_program.state(), QProcess::Running);
         // Ticks and a click have been handled since the cable was pulled: a second
