@@ -11,6 +11,7 @@
 
 #include "serial/mscomm.h"
 #include "support/controls.h"
+#include "support/processmemory.h"
 #include "support/windowrig.h"
 #include "window/byteslabel.h"
 
@@ -26,18 +27,9 @@
 
 using namespace quarvel;
 using test::control;
+using test::rssKiB;
 
 namespace {
-
-long rssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 // Runs the event loop until the condition holds; false when the deadline passed first.
 template<typename Condition>

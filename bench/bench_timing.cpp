@@ -8,6 +8,7 @@
 #include "support/controls.h"
 #include "support/devicedir.h"
 #include "support/fakedesktop.h"
+#include "support/processmemory.h"
 #include "window/form1.h"
 #include "window/module1.h"
 
@@ -35,19 +36,10 @@
 
 using namespace quarvel;
 using test::control;
+using test::rssKiB;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-long rssKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "support/controls.h"
 #include "support/eventloop.h"
 #include "support/windowrig.h"
+#include "support/wirelines.h"
 #include "window/byteslabel.h"
 
 #include <QLabel>
@@ -19,6 +20,8 @@
 
 using namespace quarvel;
 using test::control;
+using test::isSubsequence;
+using test::receivedLines;
 using test::WindowRig;
 
 namespace {
@@ -27,29 +30,6 @@ namespace {
 void tick(Form1 &form)
 {
     QMetaObject::invokeMethod(control<QTimer>(form, "Timer1"), "timeout");
-}
-
-QList<QByteArray> receivedLines(const QByteArray &bytes)
-{
-    QList<QByteArray> lines;
-    qsizetype from = 0;
-    for (qsizetype end; (end = bytes.indexOf("\r\n", from)) >= 0; from = end + 2)
-        lines.append(bytes.mid(from, end - from));
-    if (from < bytes.size())
-        lines.append(bytes.mid(from));
-    return lines;
-}
-
-bool isSubsequence(const QList<QByteArray> &got, const QList<QByteArray> &sent)
-{
-    auto next = sent.begin();
-    for (const QByteArray &line : got) {
-        next = std::find(next, sent.end(), line);
-        if (next == sent.end())
-            return false;
-        ++next;
-    }
-    return true;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "support/devicedir.h"
 #include "support/eventloop.h"
 #include "support/ptydevice.h"
+#include "support/wirelines.h"
 
 #include <QFile>
 
@@ -22,7 +23,9 @@
 
 using namespace quarvel;
 using test::DeviceDir;
+using test::isSubsequence;
 using test::PtyDevice;
+using test::receivedLines;
 
 namespace {
 
@@ -36,32 +39,6 @@ QList<QByteArray> numberedLines(int count, int length)
         lines.append(line.leftJustified(length, 'x'));
     }
     return lines;
-}
-
-// The CR LF-ended lines of what a device received; a trailing piece without CR LF is a
-// line of its own, so a torn end shows.
-QList<QByteArray> receivedLines(const QByteArray &bytes)
-{
-    QList<QByteArray> lines;
-    qsizetype from = 0;
-    for (qsizetype end; (end = bytes.indexOf("\r\n", from)) >= 0; from = end + 2)
-        lines.append(bytes.mid(from, end - from));
-    if (from < bytes.size())
-        lines.append(bytes.mid(from));
-    return lines;
-}
-
-// Whether got is sent with some of its lines left out, in the same order.
-bool isSubsequence(const QList<QByteArray> &got, const QList<QByteArray> &sent)
-{
-    auto next = sent.begin();
-    for (const QByteArray &line : got) {
-        next = std::find(next, sent.end(), line);
-        if (next == sent.end())
-            return false;
-        ++next;
-    }
-    return true;
 }
 
 // A descriptor of the pseudo-terminal's slave of the test's own, as another program
