@@ -6,6 +6,7 @@
 #include "error.h"
 #include "replay/linestore.h"
 #include "replay/replayfile.h"
+#include "support/crossingfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -97,19 +98,11 @@ void peakOf(const char *what, const QString &path)
     ::waitpid(child, &status, 0);
 }
 
-// Lines of 64 KiB - 1 NULs and an LF each, one more than 256 MiB of text take; sparse.
+// The sparse file of NUL lines whose load stops at the store's 256 MiB of text.
 QString writeCrossingFile(const QTemporaryDir &dir)
 {
-    constexpr qint64 kStride = 64 * 1024;
-    const qint64 lines = LineStore::kTextCapacity / (kStride - 1) + 1;
     const QString path = dir.filePath(QStringLiteral("crossing.nmea"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(lines * kStride))
-        qFatal("cannot make %s", qPrintable(path));
-    for (qint64 line = 1; line <= lines; ++line) {
-        if (!file.seek(line * kStride - 1) || file.write("\n", 1) != 1)
-            qFatal("cannot write %s", qPrintable(path));
-    }
+    test::writeFileCrossingTheTextCapacity(path);
     return path;
 }
 

@@ -1,6 +1,7 @@
 #include "replay/linestore.h"
 #include "replay/replayfile.h"
 #include "support/controls.h"
+#include "support/crossingfile.h"
 #include "support/readfault.h"
 #include "support/windowrig.h"
 #include "window/byteslabel.h"
@@ -23,7 +24,10 @@
 
 using namespace quarvel;
 using test::control;
+using test::kCrossingLineLength;
+using test::kCrossingLinesKept;
 using test::WindowRig;
+using test::writeFileCrossingTheTextCapacity;
 
 namespace {
 
@@ -56,24 +60,6 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         qFatal("cannot write %s", qPrintable(path));
-}
-
-// Lines of 64 KiB - 1 NULs and an LF each, one line more than the store's 256 MiB of
-// text take; sparse, so it costs a few megabytes of disk and next to no time to make.
-constexpr qint64 kCrossingLineLength = kMaxLineLength - 1;
-constexpr qint64 kCrossingLinesKept = LineStore::kTextCapacity / kCrossingLineLength;
-
-void writeFileCrossingTheTextCapacity(const QString &path)
-{
-    constexpr qint64 kStride = kCrossingLineLength + 1;
-    const qint64 lines = kCrossingLinesKept + 1;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(lines * kStride))
-        qFatal("cannot make %s", qPrintable(path));
-    for (qint64 line = 1; line <= lines; ++line) {
-        if (!file.seek(line * kStride - 1) || file.write("\n", 1) != 1)
-            qFatal("cannot write %s", qPrintable(path));
-    }
 }
 
 // A socket's name in the file system, bound and left so.
