@@ -145,9 +145,9 @@ struct Replay
                     text.append(buffer, size_t(n));
             }
             const bool linkReady = text.find("pronta.") != std::string::npos;
-            const size_t serving = text.find("servindo TCP em 127.0.0.1:");
+            const size_t serving = text.find("Servindo TCP em 127.0.0.1:");
             if (serving != std::string::npos)
-                tcpPort = std::atoi(text.c_str() + serving + std::strlen("servindo TCP em 127.0.0.1:"));
+                tcpPort = std::atoi(text.c_str() + serving + std::strlen("Servindo TCP em 127.0.0.1:"));
             if (linkReady && (!tcp || tcpPort > 0))
                 return;
         }

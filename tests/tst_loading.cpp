@@ -199,7 +199,7 @@ private slots:
         QVERIFY(control<QPushButton>(rig.form(), "Command2")->isEnabled());
         QCOMPARE(rig.desktop().boxes.size(), 1);
         QVERIFY2(rig.desktop().boxes.first().text.contains(
-                     QStringLiteral("\"%1\" passa do limite de 32767 linhas na memória: foram carregadas 32767 linhas")
+                     QStringLiteral("\"%1\" passa do limite de 32.767 linhas na memória: foram carregadas 32.767 linhas")
                          .arg(path)),
                  qPrintable(rig.desktop().boxes.first().text));
         QCOMPARE(rig.desktop().boxes.first().title, QStringLiteral("quarvel"));
@@ -246,15 +246,15 @@ private slots:
                                   << QByteArray() << false;
         QTest::newRow("a line of 64 KiB + 1")
             << longLine
-            << QStringLiteral("A linha 2 do arquivo \"%1\" passa do limite de 64 KiB (65536 bytes) por linha: foi "
+            << QStringLiteral("A linha 2 do arquivo \"%1\" passa do limite de 64 KiB (65.536 bytes) por linha: foi "
                               "carregada 1 linha dele, e o restante do arquivo foi deixado de fora.")
                    .arg(longLine)
             << 1 << QByteArray("A") << true;
         QTest::newRow("a file crossing 256 MiB of text")
             << crossing
-            << QStringLiteral("O arquivo \"%1\" passa do limite de 256 MiB de texto na memória: foram carregadas %2 "
+            << QStringLiteral("O arquivo \"%1\" passa do limite de 256 MiB de texto na memória: foram carregadas 4.096 "
                               "linhas dele, e o restante do arquivo foi deixado de fora.")
-                   .arg(crossing, QString::number(kCrossingLinesKept))
+                   .arg(crossing)
             << int(kCrossingLinesKept) << QByteArray(kCrossingLineLength, '\0') << true;
         QTest::newRow("a ':' path on the disk") << ":/on-disk.nmea" << QString() << 1 << QByteArray("from the disk")
                                                 << true;

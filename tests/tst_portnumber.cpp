@@ -37,21 +37,21 @@ private slots:
         QTest::addColumn<QString>("says");
         QTest::newRow("empty") << "" << "Nenhum número de porta foi digitado.";
         QTest::newRow("only spaces") << "   " << "Nenhum número de porta foi digitado.";
-        QTest::newRow("port name") << "COM1" << "«COM1» não é um número de porta.";
-        QTest::newRow("port name with spaces around") << " COM1\t" << "«COM1» não é um número de porta.";
-        QTest::newRow("device path") << "/dev/ttyUSB0" << "«/dev/ttyUSB0» não é um número de porta.";
-        QTest::newRow("fraction") << "1.5" << "«1.5» não é um número de porta.";
-        QTest::newRow("exponent") << "1e2" << "«1e2» não é um número de porta.";
-        QTest::newRow("hexadecimal") << "0x10" << "«0x10» não é um número de porta.";
-        QTest::newRow("sign alone") << "-" << "«-» não é um número de porta.";
-        QTest::newRow("two signs") << "+-1" << "«+-1» não é um número de porta.";
-        QTest::newRow("space inside") << "1 2" << "«1 2» não é um número de porta.";
-        QTest::newRow("one past the largest") << "32768" << "«32768» não é um número de porta.";
-        QTest::newRow("one past the smallest") << "-32769" << "«-32769» não é um número de porta.";
+        QTest::newRow("port name") << "COM1" << "“COM1” não é um número de porta.";
+        QTest::newRow("port name with spaces around") << " COM1\t" << "“COM1” não é um número de porta.";
+        QTest::newRow("device path") << "/dev/ttyUSB0" << "“/dev/ttyUSB0” não é um número de porta.";
+        QTest::newRow("fraction") << "1.5" << "“1.5” não é um número de porta.";
+        QTest::newRow("exponent") << "1e2" << "“1e2” não é um número de porta.";
+        QTest::newRow("hexadecimal") << "0x10" << "“0x10” não é um número de porta.";
+        QTest::newRow("sign alone") << "-" << "“-” não é um número de porta.";
+        QTest::newRow("two signs") << "+-1" << "“+-1” não é um número de porta.";
+        QTest::newRow("space inside") << "1 2" << "“1 2” não é um número de porta.";
+        QTest::newRow("one past the largest") << "32768" << "“32768” não é um número de porta.";
+        QTest::newRow("one past the smallest") << "-32769" << "“-32769” não é um número de porta.";
         QTest::newRow("far too long") << "99999999999999999999"
-                                      << "«99999999999999999999» não é um número de porta.";
+                                      << "“99999999999999999999” não é um número de porta.";
         QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0661")
-                                          << QString::fromUtf8("«\u0661» não é um número de porta.");
+                                          << QString::fromUtf8("“\u0661” não é um número de porta.");
     }
     void refusesEverythingElse()
     {

@@ -82,7 +82,7 @@ void Console::copyReceived(const QByteArray &bytes)
     if (m_outputPending.size() + bytes.size() > kOutputBacklog) {
         if (!m_outputLossTold) {
             m_outputLossTold = true;
-            message(QStringLiteral("quem lê a saída padrão não acompanha o que os dispositivos enviam: "
+            message(QStringLiteral("Quem lê a saída padrão não acompanha o que os dispositivos enviam: "
                                    "uma parte disso foi deixada de fora."));
         }
         return;
@@ -116,7 +116,7 @@ void Console::stopCopying()
 {
     // Whoever read standard output has gone (a closed pipe): stop copying, say so once.
     m_copyReceived = false;
-    message(QStringLiteral("a saída padrão foi fechada; o que os dispositivos enviam não será mais copiado."));
+    message(QStringLiteral("A saída padrão foi fechada; o que os dispositivos enviam não será mais copiado."));
 }
 
 void Console::message(const QString &text)
@@ -127,7 +127,12 @@ void Console::message(const QString &text)
     else if (!m_receivedLineEnded)
         bytes += '\n';
     m_receivedLineEnded = true;
-    bytes += kProgramName + text.toLocal8Bit() + '\n';
+    // The shared core words its texts to follow "Erro N: " in the window's boxes; here
+    // each one stands alone, a sentence of its own.
+    QString sentence = text;
+    if (!sentence.isEmpty())
+        sentence[0] = sentence[0].toUpper();
+    bytes += kProgramName + sentence.toLocal8Bit() + '\n';
     writeError(bytes);
     drawStatus();
 }

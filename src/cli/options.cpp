@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "error.h"
+#include "numbertext.h"
 #include "serial/portnumber.h"
 
 #include <QRegularExpression>
@@ -136,9 +137,9 @@ CommandLine Parser::run(const QStringList &arguments)
     if (m_listPorts)
         m_result.action = CommandLine::Action::ListPorts;
     else if (m_result.options.files.isEmpty())
-        refuse(QStringLiteral("nenhum arquivo de linhas foi informado"));
+        refuse(QStringLiteral("Nenhum arquivo de linhas foi informado."));
     else if (m_result.options.outputCount() == 0)
-        refuse(QStringLiteral("nenhuma saída foi informada; use -p, -d, --pty, --tcp ou --udp"));
+        refuse(QStringLiteral("Nenhuma saída foi informada; use -p, -d, --pty, --tcp ou --udp."));
     else
         m_result.action = CommandLine::Action::Replay;
     return m_result;
@@ -161,7 +162,7 @@ bool Parser::readArguments(const QStringList &arguments)
 
         const auto valueAfter = [&](const QString &shownName) -> std::optional<QString> {
             if (i + 1 >= arguments.size()) {
-                refuse(QStringLiteral("a opção «%1» precisa de um valor").arg(shownName));
+                refuse(QStringLiteral("A opção “%1” precisa de um valor.").arg(shownName));
                 return std::nullopt;
             }
             return arguments[++i];
@@ -173,9 +174,9 @@ bool Parser::readArguments(const QStringList &arguments)
             const QString shownName = QStringLiteral("--") + name;
             const OptionName *option = findLong(name);
             if (!option)
-                return refuse(QStringLiteral("opção desconhecida: «%1»").arg(shownName));
+                return refuse(QStringLiteral("Opção desconhecida: “%1”.").arg(shownName));
             if (!option->takesValue && equals >= 0)
-                return refuse(QStringLiteral("a opção «%1» não aceita valor").arg(shownName));
+                return refuse(QStringLiteral("A opção “%1” não aceita valor.").arg(shownName));
             QString value;
             if (option->takesValue) {
                 if (equals >= 0) {
@@ -196,7 +197,7 @@ bool Parser::readArguments(const QStringList &arguments)
             const QString shownName = QStringLiteral("-") + argument[k];
             const OptionName *option = findShort(argument[k]);
             if (!option)
-                return refuse(QStringLiteral("opção desconhecida: «%1»").arg(shownName));
+                return refuse(QStringLiteral("Opção desconhecida: “%1”.").arg(shownName));
             QString value;
             if (option->takesValue) {
                 if (k + 1 < argument.size()) {
@@ -219,7 +220,7 @@ bool Parser::readArguments(const QStringList &arguments)
 bool Parser::once(Option option, const QString &shownName)
 {
     if (m_seen.contains(option))
-        return refuse(QStringLiteral("a opção «%1» foi dada mais de uma vez").arg(shownName));
+        return refuse(QStringLiteral("A opção “%1” foi dada mais de uma vez.").arg(shownName));
     m_seen.append(option);
     return true;
 }
@@ -237,25 +238,25 @@ bool Parser::take(const OptionName &option, const QString &shownName, const QStr
         return true;
     case Option::Device:
         if (value.isEmpty())
-            return refuse(QStringLiteral("a opção «%1» precisa de um caminho").arg(shownName));
+            return refuse(QStringLiteral("A opção “%1” precisa de um caminho.").arg(shownName));
         options.serialPorts.append(SerialTarget{0, value});
         return true;
     case Option::Speed:
         if (value != QLatin1String("4800") && value != QLatin1String("9600"))
-            return refuse(QStringLiteral("velocidade inválida: «%1»; use 4800 ou 9600").arg(value));
+            return refuse(QStringLiteral("Velocidade inválida: “%1”; use 4800 ou 9600.").arg(value));
         options.speed = value.toInt();
         return once(option.option, shownName);
     case Option::Pty:
         if (value.isEmpty())
-            return refuse(QStringLiteral("a opção «%1» precisa de um caminho").arg(shownName));
+            return refuse(QStringLiteral("A opção “%1” precisa de um caminho.").arg(shownName));
         options.ptyLinks.append(value);
         return true;
     case Option::Tcp: {
         const std::optional<HostAndPort> parts = splitHostAndPort(value, true);
         QHostAddress address(QHostAddress::LocalHost);
         if (!parts || (!parts->host.isEmpty() && !address.setAddress(parts->host))) {
-            return refuse(QStringLiteral("endereço TCP inválido: «%1»; use PORTA ou ENDEREÇO:PORTA, "
-                                         "como 10110 ou 0.0.0.0:10110")
+            return refuse(QStringLiteral("Endereço TCP inválido: “%1”; use PORTA ou ENDEREÇO:PORTA, "
+                                         "como 10110 ou 0.0.0.0:10110.")
                               .arg(value));
         }
         options.tcpServers.append(TcpTarget{address, quint16(parts->port)});
@@ -264,7 +265,7 @@ bool Parser::take(const OptionName &option, const QString &shownName, const QStr
     case Option::Udp: {
         const std::optional<HostAndPort> parts = splitHostAndPort(value, false);
         if (!parts || parts->port == 0) {
-            return refuse(QStringLiteral("destino UDP inválido: «%1»; use HOST:PORTA, como 127.0.0.1:10110")
+            return refuse(QStringLiteral("Destino UDP inválido: “%1”; use HOST:PORTA, como 127.0.0.1:10110.")
                               .arg(value));
         }
         options.udpTargets.append(UdpTarget{parts->host, quint16(parts->port)});
@@ -273,9 +274,9 @@ bool Parser::take(const OptionName &option, const QString &shownName, const QStr
     case Option::Interval: {
         const std::optional<qint64> ms = parseCount(value, ReplayOptions::kMaxInterval.count());
         if (!ms || *ms < ReplayOptions::kMinInterval.count()) {
-            return refuse(QStringLiteral("intervalo inválido: «%1»; use um número de milissegundos de %2 a %3")
-                              .arg(value, QString::number(ReplayOptions::kMinInterval.count()),
-                                   QString::number(ReplayOptions::kMaxInterval.count())));
+            return refuse(QStringLiteral("Intervalo inválido: “%1”; use um número de milissegundos de %2 a %3.")
+                              .arg(value, countText(ReplayOptions::kMinInterval.count()),
+                                   countText(ReplayOptions::kMaxInterval.count())));
         }
         options.interval = std::chrono::milliseconds(*ms);
         return once(option.option, shownName);
@@ -283,7 +284,7 @@ bool Parser::take(const OptionName &option, const QString &shownName, const QStr
     case Option::Cycles: {
         const std::optional<qint64> cycles = parseCount(value, 1'000'000'000);
         if (!cycles || *cycles < 1)
-            return refuse(QStringLiteral("número de ciclos inválido: «%1»; use um número inteiro a partir de 1").arg(value));
+            return refuse(QStringLiteral("Número de ciclos inválido: “%1”; use um número inteiro a partir de 1.").arg(value));
         options.cycles = *cycles;
         return once(option.option, shownName);
     }
@@ -323,10 +324,10 @@ QString helpText()
         "  -s, --speed 4800|9600      velocidade da linha, 8N1 (padrão 9600)\n"
         "      --pty LINK             cria uma porta serial virtual (pseudoterminal) e um link\n"
         "                             simbólico LINK para ela\n"
-        "      --tcp [ENDEREÇO:]PORTA serve as mesmas linhas a todo cliente conectado (endereço\n"
-        "                             padrão 127.0.0.1; a porta 0 pede uma porta livre)\n"
+        "      --tcp [ENDEREÇO:]PORTA envia as mesmas linhas a todos os clientes conectados\n"
+        "                             (endereço padrão 127.0.0.1; a porta 0 pede uma porta livre)\n"
         "      --udp HOST:PORTA       envia cada linha como um datagrama\n"
-        "  -i, --interval MS          tempo entre as linhas (padrão 1000; de 10 a 3600000)\n"
+        "  -i, --interval MS          tempo entre as linhas (padrão 1000; de 10 a 3.600.000)\n"
         "  -c, --cycles N             para depois de N ciclos (padrão: nunca)\n"
         "  -q, --quiet                não copia para a saída padrão o que os dispositivos enviam\n"
         "      --list-ports           mostra a numeração das portas (N = dispositivo) e sai\n"
@@ -336,8 +337,8 @@ QString helpText()
         "O que a porta serial, a porta virtual e os clientes TCP enviam vai para a saída padrão,\n"
         "sem mudança. Num terminal, uma linha de estado na saída de erro mostra o andamento.\n"
         "\n"
-        "Saída: 0 ao fim dos ciclos pedidos ou com SIGINT/SIGTERM; 1 quando um arquivo ou uma\n"
-        "saída não pode ser usado no início; 2 para uso incorreto.\n");
+        "Código de saída: 0 ao fim dos ciclos pedidos ou com SIGINT/SIGTERM; 1 quando não é\n"
+        "possível usar um arquivo ou uma saída no início; 2 para uso incorreto.\n");
 }
 
 } // namespace quarvel::cli

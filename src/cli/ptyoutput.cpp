@@ -3,6 +3,7 @@
 #include "systemerror.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -37,7 +38,7 @@ PtyOutput::PtyOutput(const QString &link, QObject *parent)
     termios raw{};
     cfmakeraw(&raw);
     if (openpty(&m_master, &slave, name, &raw, nullptr) != 0) {
-        throw StartFailure{QStringLiteral("não foi possível criar a porta virtual: %1.")
+        throw StartFailure{QStringLiteral("Não foi possível criar a porta virtual: %1.")
                                .arg(systemErrorText(errno))};
     }
     m_slavePath = QFile::decodeName(name);
@@ -80,12 +81,16 @@ void PtyOutput::makeLink()
         return;
     const int error = errno;
     struct stat existing{};
+    if (error == ENOENT) {
+        throw StartFailure{QStringLiteral("Não foi possível criar o link “%1”: a pasta “%2” não existe.")
+                               .arg(m_link, QFileInfo(m_link).path())};
+    }
     if (error != EEXIST || ::lstat(link.constData(), &existing) != 0) {
-        throw StartFailure{QStringLiteral("não foi possível criar o link «%1»: %2.")
+        throw StartFailure{QStringLiteral("Não foi possível criar o link “%1”: %2.")
                                .arg(m_link, systemErrorText(error))};
     }
     if (!S_ISLNK(existing.st_mode)) {
-        throw StartFailure{QStringLiteral("«%1» já existe e não é um link simbólico; ele não será substituído.")
+        throw StartFailure{QStringLiteral("“%1” já existe e não é um link simbólico; ele não será substituído.")
                                .arg(m_link)};
     }
     // A link left behind, by a run that was killed, say: the new one takes its place in
@@ -96,7 +101,7 @@ void PtyOutput::makeLink()
         || ::rename(temporary.constData(), link.constData()) != 0) {
         const int failure = errno;
         ::unlink(temporary.constData());
-        throw StartFailure{QStringLiteral("não foi possível substituir o link «%1»: %2.")
+        throw StartFailure{QStringLiteral("Não foi possível substituir o link “%1”: %2.")
                                .arg(m_link, systemErrorText(failure))};
     }
 }

@@ -62,7 +62,7 @@ void openOutputs(const ReplayOptions &options, Replayer &replayer, Console &cons
     for (const QString &link : options.ptyLinks) {
         auto *pty = new PtyOutput(link, owner);
         replayer.addOutput(pty);
-        console.message(QStringLiteral("porta virtual %1 (%2) pronta.").arg(link, pty->slavePath()));
+        console.message(QStringLiteral("Porta virtual %1 (%2) pronta.").arg(link, pty->slavePath()));
     }
     for (const UdpTarget &target : options.udpTargets)
         replayer.addOutput(new UdpOutput(target, owner));
@@ -70,7 +70,7 @@ void openOutputs(const ReplayOptions &options, Replayer &replayer, Console &cons
     for (const TcpTarget &target : options.tcpServers) {
         auto *tcp = new TcpOutput(target, owner);
         replayer.addOutput(tcp);
-        console.message(QStringLiteral("servindo TCP em %1.").arg(tcp->address()));
+        console.message(QStringLiteral("Servindo TCP em %1.").arg(tcp->address()));
     }
 }
 
@@ -116,7 +116,7 @@ int runReplay(const QStringList &arguments)
         listPorts();
         return kDone;
     case CommandLine::Action::BadUsage:
-        print(stderr, QStringLiteral("quarvel-replay: %1\nUse «quarvel-replay --help» para ver as opções.\n")
+        print(stderr, QStringLiteral("quarvel-replay: %1\nUse “quarvel-replay --help” para ver as opções.\n")
                           .arg(commandLine.error));
         return kBadUsage;
     case CommandLine::Action::Replay:

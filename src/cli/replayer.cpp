@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/output.h"
 #include "cli/tickgrid.h"
+#include "numbertext.h"
 #include "replay/linestore.h"
 #include "replay/replaytick.h"
 
@@ -96,10 +97,10 @@ void Replayer::showStatus()
     const qint64 cycle = (m_ticks - 1) / (count + 1) + 1;
     QStringList parts;
     if (m_wrapTick && count > 0)
-        parts << QStringLiteral("linha %1 de %1, de novo").arg(count);
+        parts << QStringLiteral("linha %1 de %1, de novo").arg(countText(count));
     else
-        parts << QStringLiteral("linha %1 de %2").arg(count - m_lineCursor).arg(count);
-    parts << QStringLiteral("ciclo %1").arg(cycle);
+        parts << QStringLiteral("linha %1 de %2").arg(countText(count - m_lineCursor), countText(count));
+    parts << QStringLiteral("ciclo %1").arg(countText(cycle));
     for (const Output *output : std::as_const(m_outputs))
         parts << output->state();
     m_console.setStatus(parts.join(QStringLiteral(" · ")));

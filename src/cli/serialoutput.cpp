@@ -79,7 +79,7 @@ void SerialOutput::retry()
         return;
     }
     m_retry->stop();
-    emit notice(QStringLiteral("a porta serial %1 voltou; as linhas seguem para ela.").arg(m_name));
+    emit notice(QStringLiteral("A porta serial %1 voltou; as linhas seguem para ela.").arg(m_name));
 }
 
 } // namespace quarvel::cli

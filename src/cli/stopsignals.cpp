@@ -33,7 +33,7 @@ StopSignals::StopSignals(QObject *parent)
     : QObject(parent)
 {
     if (::pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        throw StartFailure{QStringLiteral("não foi possível preparar os sinais de parada: %1.")
+        throw StartFailure{QStringLiteral("Não foi possível preparar os sinais de parada: %1.")
                                .arg(systemErrorText(errno))};
     }
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);

@@ -1,5 +1,7 @@
 #include "tcpoutput.h"
 
+#include "numbertext.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -42,7 +44,7 @@ TcpOutput::TcpOutput(const TcpTarget &target, QObject *parent)
     , m_server(new QTcpServer(this))
 {
     if (!m_server->listen(target.address, target.port)) {
-        throw StartFailure{QStringLiteral("não foi possível escutar em TCP %1: %2.")
+        throw StartFailure{QStringLiteral("Não foi possível escutar em TCP %1: %2.")
                                .arg(endpoint(target.address, target.port), listenFailureText(m_server->serverError()))};
     }
     connect(m_server, &QTcpServer::newConnection, this, &TcpOutput::accept);
@@ -73,9 +75,9 @@ void TcpOutput::accept()
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             const QString peer = forget(socket);
             if (!peer.isEmpty() && !m_finishing)
-                emit notice(QStringLiteral("cliente TCP %1 saiu.").arg(peer));
+                emit notice(QStringLiteral("Cliente TCP %1 saiu.").arg(peer));
         });
-        emit notice(QStringLiteral("cliente TCP %1 conectado em %2.").arg(peer, address()));
+        emit notice(QStringLiteral("Cliente TCP %1 conectado em %2.").arg(peer, address()));
     }
 }
 
@@ -108,8 +110,8 @@ void TcpOutput::send(const QByteArray &wireLine)
         const qint64 backlog = socket->bytesToWrite();
         if (backlog > kBacklog) {
             if (backlog >= client.backlogAfterLastTick) {
-                emit notice(QStringLiteral("cliente TCP %1 desligado: parou de ler (%2 bytes esperando).")
-                                .arg(client.peer, QString::number(backlog)));
+                emit notice(QStringLiteral("Cliente TCP %1 desconectado: parou de ler (%2 bytes esperando).")
+                                .arg(client.peer, countText(backlog)));
                 stalled.append(socket);
                 continue;
             }
@@ -139,7 +141,7 @@ QString TcpOutput::state() const
 {
     const qsizetype clients = m_clients.size();
     return QStringLiteral("tcp %1 (%2 %3)")
-        .arg(address(), QString::number(clients), clients == 1 ? QStringLiteral("cliente") : QStringLiteral("clientes"));
+        .arg(address(), countText(clients), clients == 1 ? QStringLiteral("cliente") : QStringLiteral("clientes"));
 }
 
 void TcpOutput::finish()

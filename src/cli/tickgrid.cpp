@@ -19,7 +19,7 @@ TickGrid::TickGrid(std::chrono::milliseconds interval, QObject *parent)
     , m_timer(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
 {
     if (m_timer < 0) {
-        throw StartFailure{QStringLiteral("não foi possível criar o relógio das linhas: %1.")
+        throw StartFailure{QStringLiteral("Não foi possível criar o relógio das linhas: %1.")
                                .arg(systemErrorText(errno))};
     }
     m_notifier = new QSocketNotifier(m_timer, QSocketNotifier::Read, this);

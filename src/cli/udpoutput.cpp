@@ -14,7 +14,7 @@ UdpOutput::UdpOutput(const UdpTarget &target, QObject *parent)
     if (!m_address.setAddress(target.host)) {
         const QHostInfo found = QHostInfo::fromName(target.host);
         if (found.addresses().isEmpty()) {
-            throw StartFailure{QStringLiteral("o destino UDP «%1» não foi encontrado: o nome não é de "
+            throw StartFailure{QStringLiteral("O destino UDP “%1” não foi encontrado: o nome não é de "
                                               "nenhuma máquina conhecida.")
                                    .arg(target.host)};
         }

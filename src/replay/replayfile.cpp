@@ -1,6 +1,7 @@
 #include "replayfile.h"
 
 #include "error.h"
+#include "numbertext.h"
 #include "replay/linesplitter.h"
 #include "replay/linestore.h"
 #include "systemerror.h"
@@ -152,7 +153,7 @@ LoadResult loadReplayFile(const QString &path, LineStore &store)
 
 QString linesText(int count)
 {
-    return count == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(count);
+    return count == 1 ? QStringLiteral("1 linha") : QStringLiteral("%1 linhas").arg(countText(count));
 }
 
 QString loadLimitText(const LoadResult &result, const QString &path)
@@ -182,8 +183,8 @@ QString loadLimitText(const LoadResult &result, const QString &path)
             .arg(path, QString::number(LineStore::kTextCapacity / kMebibyte), loaded);
     case LoadLimit::LineLength:
         return QStringLiteral("A linha %1 do arquivo \"%2\" passa do limite de %3 KiB (%4 bytes) por linha: %5")
-            .arg(QString::number(result.added + 1), path, QString::number(kMaxLineLength / 1024),
-                 QString::number(kMaxLineLength), loaded);
+            .arg(countText(result.added + 1), path, QString::number(kMaxLineLength / 1024),
+                 countText(kMaxLineLength), loaded);
     }
     return QString();
 }

@@ -20,7 +20,7 @@ LineSettings LineSettings::parse(QStringView text)
             return settings;
     }
     throw Error(ErrorCode::SettingsInvalid,
-                QStringLiteral("configuração de linha inválida «%1»: use 9600,n,8,1 ou 4800,n,8,1.")
+                QStringLiteral("configuração de linha inválida “%1”: use 9600,n,8,1 ou 4800,n,8,1.")
                     .arg(text.toString()));
 }
 

@@ -14,7 +14,7 @@ qint16 parsePortNumber(const QString &text)
     const auto refuse = [&] {
         return Error(ErrorCode::PortNumberInvalid,
                      number.isEmpty() ? QStringLiteral("Nenhum número de porta foi digitado.")
-                                      : QStringLiteral("«%1» não é um número de porta.").arg(number.toString()));
+                                      : QStringLiteral("“%1” não é um número de porta.").arg(number.toString()));
     };
 
     qsizetype i = 0;

@@ -349,7 +349,7 @@ void Form1::MSComm1_OnComm()
         // replay where it is, and tell the user once.
         stopTransfer();
         throw Error(ErrorCode::DeviceFailed,
-                    QStringLiteral("%1. A transferência foi parada; ligue o dispositivo de novo e clique "
+                    QStringLiteral("%1. A transferência foi parada; conecte o dispositivo de novo e clique "
                                    "em TRANSFERIR.")
                         .arg(m_mscomm1->failureText()));
     default:

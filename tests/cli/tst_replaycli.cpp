@@ -167,7 +167,7 @@ public:
     // The port a --tcp output listens on, as its start announces it.
     quint16 tcpPort() const
     {
-        static const QRegularExpression kServing(QStringLiteral("servindo TCP em 127\\.0\\.0\\.1:(\\d+)"));
+        static const QRegularExpression kServing(QStringLiteral("Servindo TCP em 127\\.0\\.0\\.1:(\\d+)"));
         return quint16(kServing.match(m_stderr).captured(1).toUInt());
     }
 
@@ -231,28 +231,28 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::newRow("nothing at all") << QStringList() << "nenhum arquivo de linhas foi informado";
-        QTest::newRow("no output") << QStringList{"f.nmea"} << "nenhuma saída foi informada";
-        QTest::newRow("unknown long option") << QStringList{"--baud", "9600", "f"} << "opção desconhecida: «--baud»";
-        QTest::newRow("unknown short option") << QStringList{"-x", "f"} << "opção desconhecida: «-x»";
-        QTest::newRow("value missing") << QStringList{"f", "--pty"} << "a opção «--pty» precisa de um valor";
+        QTest::newRow("nothing at all") << QStringList() << "Nenhum arquivo de linhas foi informado.";
+        QTest::newRow("no output") << QStringList{"f.nmea"} << "Nenhuma saída foi informada; use -p, -d, --pty, --tcp ou --udp.";
+        QTest::newRow("unknown long option") << QStringList{"--baud", "9600", "f"} << "Opção desconhecida: “--baud”.";
+        QTest::newRow("unknown short option") << QStringList{"-x", "f"} << "Opção desconhecida: “-x”.";
+        QTest::newRow("value missing") << QStringList{"f", "--pty"} << "A opção “--pty” precisa de um valor.";
         QTest::newRow("value on a flag") << QStringList{"--quiet=yes", "--pty", "l", "f"}
-                                         << "a opção «--quiet» não aceita valor";
+                                         << "A opção “--quiet” não aceita valor.";
         QTest::newRow("port not a number") << QStringList{"-p", "COM1", "f"} << "não é um número de porta";
         QTest::newRow("speed not offered") << QStringList{"-s", "115200", "--pty", "l", "f"}
-                                           << "velocidade inválida: «115200»";
-        QTest::newRow("interval too short") << QStringList{"-i", "9", "--pty", "l", "f"} << "intervalo inválido: «9»";
+                                           << "Velocidade inválida: “115200”; use 4800 ou 9600.";
+        QTest::newRow("interval too short") << QStringList{"-i", "9", "--pty", "l", "f"} << "Intervalo inválido: “9”; use um número de milissegundos de 10 a 3.600.000.";
         QTest::newRow("interval too long") << QStringList{"--interval=3600001", "--pty", "l", "f"}
-                                           << "intervalo inválido: «3600001»";
-        QTest::newRow("interval not a number") << QStringList{"-i", "1s", "--pty", "l", "f"} << "intervalo inválido";
-        QTest::newRow("no cycles") << QStringList{"-c", "0", "--pty", "l", "f"} << "número de ciclos inválido: «0»";
+                                           << "Intervalo inválido: “3600001”";
+        QTest::newRow("interval not a number") << QStringList{"-i", "1s", "--pty", "l", "f"} << "Intervalo inválido";
+        QTest::newRow("no cycles") << QStringList{"-c", "0", "--pty", "l", "f"} << "Número de ciclos inválido: “0”; use um número inteiro a partir de 1.";
         QTest::newRow("interval twice") << QStringList{"-i", "50", "-i", "60", "--pty", "l", "f"}
-                                        << "a opção «-i» foi dada mais de uma vez";
-        QTest::newRow("tcp port out of range") << QStringList{"--tcp", "65536", "f"} << "endereço TCP inválido";
+                                        << "A opção “-i” foi dada mais de uma vez.";
+        QTest::newRow("tcp port out of range") << QStringList{"--tcp", "65536", "f"} << "Endereço TCP inválido";
         QTest::newRow("tcp address not an address") << QStringList{"--tcp", "here:10110", "f"}
-                                                    << "endereço TCP inválido";
-        QTest::newRow("udp without a port") << QStringList{"--udp", "127.0.0.1", "f"} << "destino UDP inválido";
-        QTest::newRow("udp port zero") << QStringList{"--udp", "127.0.0.1:0", "f"} << "destino UDP inválido";
+                                                    << "Endereço TCP inválido";
+        QTest::newRow("udp without a port") << QStringList{"--udp", "127.0.0.1", "f"} << "Destino UDP inválido";
+        QTest::newRow("udp port zero") << QStringList{"--udp", "127.0.0.1:0", "f"} << "Destino UDP inválido";
     }
 
     void badUsage()
@@ -274,9 +274,9 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
         QTest::newRow("no such file") << QStringList{"--udp", "127.0.0.1:9", "/nonexistent/lines.nmea"}
-                                      << "não foi possível abrir o arquivo \"/nonexistent/lines.nmea\"";
+                                      << "quarvel-replay: Não foi possível abrir o arquivo \"/nonexistent/lines.nmea\"";
         QTest::newRow("link in no folder") << QStringList{"--pty", "/nonexistent/gps", "FILE"}
-                                           << "não foi possível criar o link «/nonexistent/gps»";
+                                           << "quarvel-replay: Não foi possível criar o link “/nonexistent/gps”: a pasta “/nonexistent” não existe.\n";
         QTest::newRow("no such device") << QStringList{"-d", "/nonexistent/ttyUSB0", "FILE"}
                                         << "/nonexistent/ttyUSB0";
     }
@@ -521,7 +521,7 @@ private slots:
         StalledClient stalled(replay.tcpPort());
         QVERIFY(stalled.connected());
 
-        QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("parou de ler")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("desconectado: parou de ler")), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), 60000);
         QCOMPARE(replay.exitCode(), 0);
         for (const auto &client : clients)
