@@ -1,5 +1,6 @@
 #include "ptyoutput.h"
 
+#include "serial/platform.h"
 #include "systemerror.h"
 
 #include <QFile>
@@ -128,7 +129,7 @@ void PtyOutput::readerLeft()
     m_written = 0;
     // What the reader left in the terminal, a line cut short among it, would reach the
     // next reader first. Only the slave side can throw its input away.
-    const int slave = ::open(encoded(m_slavePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int slave = platform::openTerminal(m_slavePath);
     if (slave >= 0) {
         ::tcflush(slave, TCIFLUSH);
         ::close(slave);
@@ -203,7 +204,7 @@ void PtyOutput::finish()
 {
     if (!checkReader())
         return;
-    m_drainSlave = ::open(encoded(m_slavePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    m_drainSlave = platform::openTerminal(m_slavePath);
 }
 
 bool PtyOutput::drained() const

@@ -1,6 +1,7 @@
 #include "mscomm.h"
 
 #include "error.h"
+#include "serial/platform.h"
 #include "systemerror.h"
 
 #include <QFileInfo>
@@ -9,9 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <utility>
 
 namespace quarvel {
@@ -56,13 +54,6 @@ QString deviceGroup(const QString &device)
 {
     const QString group = QFileInfo(device).group();
     return group.isEmpty() ? QStringLiteral("dialout") : group;
-}
-
-// The line is gone (hung up, unplugged), as opposed to one read that came back empty.
-bool hungUp(qintptr descriptor)
-{
-    pollfd watched{int(descriptor), POLLIN | POLLOUT, 0};
-    return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 } // namespace
@@ -198,10 +189,7 @@ void MSComm::setOutput(QByteArrayView bytes)
 
 qint64 MSComm::OutBufferCount() const
 {
-    int held = 0;
-    // Drivers of real ports say how much they still hold; a pseudo-terminal says 0.
-    if (m_port.isOpen() && ::ioctl(int(m_port.handle()), TIOCOUTQ, &held) != 0)
-        held = 0;
+    const qint64 held = m_port.isOpen() ? platform::driverQueued(int(m_port.handle())) : 0;
     return m_queuedBytes - m_frontSent + held;
 }
 
@@ -231,21 +219,16 @@ int MSComm::writeQueued()
     const int descriptor = int(m_port.handle());
     while (!m_outQueue.empty()) {
         const QByteArray &front = m_outQueue.front();
-        const ssize_t written =
-            ::write(descriptor, front.constData() + m_frontSent, size_t(front.size() - m_frontSent));
-        if (written < 0 && errno == EINTR)
-            continue;
+        const platform::WriteResult result = platform::writeSome(descriptor, QByteArrayView(front).sliced(m_frontSent));
+        m_frontSent += result.written;
+        if (result.error != 0)
+            return result.error;
         // The device takes no more for now; the rest waits for room on the line.
-        if (written == 0 || (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)))
+        if (m_frontSent < front.size())
             return 0;
-        if (written < 0)
-            return errno;
-        m_frontSent += written;
-        if (m_frontSent == front.size()) {
-            m_queuedBytes -= front.size();
-            m_outQueue.pop_front();
-            m_frontSent = 0;
-        }
+        m_queuedBytes -= front.size();
+        m_outQueue.pop_front();
+        m_frontSent = 0;
     }
     return 0;
 }
@@ -282,7 +265,7 @@ void MSComm::onErrorOccurred(QSerialPort::SerialPortError error)
     const bool lost = error == QSerialPort::ResourceError
         || ((error == QSerialPort::ReadError || error == QSerialPort::WriteError
              || error == QSerialPort::UnknownError)
-            && hungUp(m_port.handle()));
+            && platform::hungUp(int(m_port.handle())));
     if (!lost) {
         m_port.clearError();
         return;

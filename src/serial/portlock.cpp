@@ -1,12 +1,8 @@
 #include "portlock.h"
 
-#include <QFile>
-#include <QString>
+#include "serial/platform.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace quarvel {
@@ -14,18 +10,12 @@ namespace quarvel {
 int PortLock::acquire(const QString &device)
 {
     release();
-    // Non-blocking, so the opening waits neither for a carrier nor for a modem line,
-    // and no controlling terminal: this descriptor only carries the lock.
-    const int descriptor = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // This descriptor only carries the lock.
+    const int descriptor = platform::openTerminal(device);
     if (descriptor < 0)
         return errno;
 
-    int result = 0;
-    int exclusive = 0;
-    if (::ioctl(descriptor, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
-        result = EBUSY;
-    else if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0)
-        result = errno == EWOULDBLOCK ? EBUSY : errno;
+    const int result = platform::heldExclusive(descriptor) ? EBUSY : platform::lockExclusive(descriptor);
 
     if (result != 0) {
         ::close(descriptor);
