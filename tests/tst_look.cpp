@@ -4,7 +4,7 @@
 
 #include "support/controls.h"
 #include "support/windowrig.h"
-#include "window/application.h"
+#include "qttexts.h"
 #include "window/byteslabel.h"
 
 #include <QAccessible>

@@ -1,3 +1,4 @@
+#include "cli/parsertexts.h"
 #include "cli/replaycli.h"
 
 #include <QCoreApplication>
@@ -5,5 +6,6 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    quarvel::cli::loadParserTexts(app);
     return quarvel::cli::runReplay(QCoreApplication::arguments().mid(1));
 }

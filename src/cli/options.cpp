@@ -4,55 +4,16 @@
 #include "numbertext.h"
 #include "serial/portnumber.h"
 
+#include <QCommandLineParser>
+#include <QCommandLineOption>
+#include <QHash>
 #include <QRegularExpression>
 
-#include <array>
 #include <optional>
 
 namespace quarvel::cli {
 
 namespace {
-
-enum class Option { Port, Device, Speed, Pty, Tcp, Udp, Interval, Cycles, Quiet, ListPorts, Help, Version };
-
-struct OptionName
-{
-    Option option;
-    char shortName; // 0: long form only
-    const char *longName;
-    bool takesValue;
-};
-
-constexpr std::array<OptionName, 12> kOptions{{
-    {Option::Port, 'p', "port", true},
-    {Option::Device, 'd', "device", true},
-    {Option::Speed, 's', "speed", true},
-    {Option::Pty, 0, "pty", true},
-    {Option::Tcp, 0, "tcp", true},
-    {Option::Udp, 0, "udp", true},
-    {Option::Interval, 'i', "interval", true},
-    {Option::Cycles, 'c', "cycles", true},
-    {Option::Quiet, 'q', "quiet", false},
-    {Option::ListPorts, 0, "list-ports", false},
-    {Option::Help, 'h', "help", false},
-    {Option::Version, 0, "version", false},
-}};
-
-const OptionName *findLong(QStringView name)
-{
-    for (const OptionName &option : kOptions)
-        if (name == QLatin1StringView(option.longName))
-            return &option;
-    return nullptr;
-}
-
-const OptionName *findShort(QChar name)
-{
-    for (const OptionName &option : kOptions)
-        if (option.shortName != 0 && name == QLatin1Char(option.shortName))
-            return &option;
-    return nullptr;
-}
 
 // A plain decimal number, nothing around it; nothing for anything else or for a
 // number past maximum.
@@ -103,121 +64,121 @@ std::optional<HostAndPort> splitHostAndPort(const QString &text, bool hostOption
     return HostAndPort{host, *number};
 }
 
-class Parser
+enum class Option { Port, Device, Speed, Pty, Tcp, Udp, Interval, Cycles, Quiet, ListPorts, Help, Version };
+
+struct OptionName
+{
+    Option option;
+    const char *shortName; // nullptr: long form only
+    const char *longName;
+    bool takesValue;
+};
+
+constexpr OptionName kOptions[] = {
+    {Option::Port, "p", "port", true},
+    {Option::Device, "d", "device", true},
+    {Option::Speed, "s", "speed", true},
+    {Option::Pty, nullptr, "pty", true},
+    {Option::Tcp, nullptr, "tcp", true},
+    {Option::Udp, nullptr, "udp", true},
+    {Option::Interval, "i", "interval", true},
+    {Option::Cycles, "c", "cycles", true},
+    {Option::Quiet, "q", "quiet", false},
+    {Option::ListPorts, nullptr, "list-ports", false},
+    {Option::Help, "h", "help", false},
+    {Option::Version, nullptr, "version", false},
+};
+
+const OptionName &optionNamed(const QString &name)
+{
+    for (const OptionName &option : kOptions) {
+        if (name == QLatin1StringView(option.longName)
+            || (option.shortName && name == QLatin1StringView(option.shortName)))
+            return option;
+    }
+    // The parser hands back only the names it was given.
+    Q_UNREACHABLE();
+}
+
+// Qt's parser splits the arguments (clustered short options, "--name=value", "--") and
+// tells unknown options and missing values; the values are checked here, in the order
+// they were given, so the first one refused is the one told, and --help or --version
+// ends the reading where it stands.
+class Reader
 {
 public:
-    CommandLine run(const QStringList &arguments);
+    explicit Reader(const QStringList &arguments);
+    CommandLine run();
 
 private:
-    // Reads every argument; false at the first one refused, or at --help or --version,
-    // which end the reading.
-    bool readArguments(const QStringList &arguments);
+    bool readOptions();
     // Takes one option with its value; false (and m_result.error) if it is refused.
-    bool take(const OptionName &option, const QString &shownName, const QString &value);
+    bool take(Option option, const QString &shownName, const QString &value);
     bool once(Option option, const QString &shownName);
-    bool endsReading() const
-    {
-        return m_result.action == CommandLine::Action::Help || m_result.action == CommandLine::Action::Version;
-    }
     bool refuse(const QString &error)
     {
         m_result.error = error;
         return false;
     }
 
+    QCommandLineParser m_parser;
+    bool m_parsed = false;
     CommandLine m_result;
     QList<Option> m_seen;
     bool m_listPorts = false;
 };
 
-CommandLine Parser::run(const QStringList &arguments)
+Reader::Reader(const QStringList &arguments)
 {
-    if (!readArguments(arguments))
+    // The help text and the version are ours; the descriptions given here are not shown.
+    for (const OptionName &option : kOptions) {
+        QStringList names{QLatin1StringView(option.longName)};
+        if (option.shortName)
+            names.prepend(QLatin1StringView(option.shortName));
+        m_parser.addOption(QCommandLineOption(names, QString(), option.takesValue ? QStringLiteral("VALOR") : QString()));
+    }
+    m_parsed = m_parser.parse(QStringList{QStringLiteral("quarvel-replay")} + arguments);
+}
+
+CommandLine Reader::run()
+{
+    if (!readOptions())
         return m_result;
+    ReplayOptions &options = m_result.options;
+    options.files = m_parser.positionalArguments();
     if (m_listPorts)
         m_result.action = CommandLine::Action::ListPorts;
-    else if (m_result.options.files.isEmpty())
+    else if (options.files.isEmpty())
         refuse(QStringLiteral("Nenhum arquivo de linhas foi informado."));
-    else if (m_result.options.outputCount() == 0)
+    else if (options.outputCount() == 0)
         refuse(QStringLiteral("Nenhuma saída foi informada; use -p, -d, --pty, --tcp ou --udp."));
     else
         m_result.action = CommandLine::Action::Replay;
     return m_result;
 }
 
-bool Parser::readArguments(const QStringList &arguments)
+bool Reader::readOptions()
 {
-    ReplayOptions &options = m_result.options;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (optionsEnded || !argument.startsWith(u'-') || argument == QLatin1String("-")) {
-            options.files.append(argument);
-            continue;
-        }
-        if (argument == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-
-        const auto valueAfter = [&](const QString &shownName) -> std::optional<QString> {
-            if (i + 1 >= arguments.size()) {
-                refuse(QStringLiteral("A opção “%1” precisa de um valor.").arg(shownName));
-                return std::nullopt;
-            }
-            return arguments[++i];
-        };
-
-        if (argument.startsWith(QLatin1String("--"))) {
-            const qsizetype equals = argument.indexOf(u'=');
-            const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
-            const QString shownName = QStringLiteral("--") + name;
-            const OptionName *option = findLong(name);
-            if (!option)
-                return refuse(QStringLiteral("Opção desconhecida: “%1”.").arg(shownName));
-            if (!option->takesValue && equals >= 0)
-                return refuse(QStringLiteral("A opção “%1” não aceita valor.").arg(shownName));
-            QString value;
-            if (option->takesValue) {
-                if (equals >= 0) {
-                    value = argument.mid(equals + 1);
-                } else if (const std::optional<QString> next = valueAfter(shownName)) {
-                    value = *next;
-                } else {
-                    return false;
-                }
-            }
-            if (!take(*option, shownName, value) || endsReading())
-                return false;
-            continue;
-        }
-
-        // One or more short options: "-q", "-qp3", "-p 3".
-        for (qsizetype k = 1; k < argument.size(); ++k) {
-            const QString shownName = QStringLiteral("-") + argument[k];
-            const OptionName *option = findShort(argument[k]);
-            if (!option)
-                return refuse(QStringLiteral("Opção desconhecida: “%1”.").arg(shownName));
-            QString value;
-            if (option->takesValue) {
-                if (k + 1 < argument.size()) {
-                    value = argument.mid(k + 1);
-                } else if (const std::optional<QString> next = valueAfter(shownName)) {
-                    value = *next;
-                } else {
-                    return false;
-                }
-                k = argument.size();
-            }
-            if (!take(*option, shownName, value) || endsReading())
-                return false;
-        }
+    // An unknown option or a missing value is told unless help or the version was asked for.
+    if (!m_parsed && !m_parser.isSet(QStringLiteral("help")) && !m_parser.isSet(QStringLiteral("version")))
+        return refuse(m_parser.errorText());
+    // How many values of each option have been taken: its short and long names share one list.
+    QHash<Option, qsizetype> taken;
+    for (const QString &name : m_parser.optionNames()) {
+        const OptionName &option = optionNamed(name);
+        const QString shownName = (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        const QString value = option.takesValue
+            ? m_parser.values(QLatin1StringView(option.longName)).value(taken[option.option]++)
+            : QString();
+        if (!take(option.option, shownName, value))
+            return false;
+        if (m_result.action == CommandLine::Action::Help || m_result.action == CommandLine::Action::Version)
+            return false;
     }
-
     return true;
 }
 
-bool Parser::once(Option option, const QString &shownName)
+bool Reader::once(Option option, const QString &shownName)
 {
     if (m_seen.contains(option))
         return refuse(QStringLiteral("A opção “%1” foi dada mais de uma vez.").arg(shownName));
@@ -225,10 +186,10 @@ bool Parser::once(Option option, const QString &shownName)
     return true;
 }
 
-bool Parser::take(const OptionName &option, const QString &shownName, const QString &value)
+bool Reader::take(Option option, const QString &shownName, const QString &value)
 {
     ReplayOptions &options = m_result.options;
-    switch (option.option) {
+    switch (option) {
     case Option::Port:
         try {
             options.serialPorts.append(SerialTarget{parsePortNumber(value), QString()});
@@ -245,7 +206,7 @@ bool Parser::take(const OptionName &option, const QString &shownName, const QStr
         if (value != QLatin1String("4800") && value != QLatin1String("9600"))
             return refuse(QStringLiteral("Velocidade inválida: “%1”; use 4800 ou 9600.").arg(value));
         options.speed = value.toInt();
-        return once(option.option, shownName);
+        return once(option, shownName);
     case Option::Pty:
         if (value.isEmpty())
             return refuse(QStringLiteral("A opção “%1” precisa de um caminho.").arg(shownName));
@@ -264,10 +225,8 @@ bool Parser::take(const OptionName &option, const QString &shownName, const QStr
     }
     case Option::Udp: {
         const std::optional<HostAndPort> parts = splitHostAndPort(value, false);
-        if (!parts || parts->port == 0) {
-            return refuse(QStringLiteral("Destino UDP inválido: “%1”; use HOST:PORTA, como 127.0.0.1:10110.")
-                              .arg(value));
-        }
+        if (!parts || parts->port == 0)
+            return refuse(QStringLiteral("Destino UDP inválido: “%1”; use HOST:PORTA, como 127.0.0.1:10110.").arg(value));
         options.udpTargets.append(UdpTarget{parts->host, quint16(parts->port)});
         return true;
     }
@@ -279,14 +238,14 @@ bool Parser::take(const OptionName &option, const QString &shownName, const QStr
                                    countText(ReplayOptions::kMaxInterval.count())));
         }
         options.interval = std::chrono::milliseconds(*ms);
-        return once(option.option, shownName);
+        return once(option, shownName);
     }
     case Option::Cycles: {
         const std::optional<qint64> cycles = parseCount(value, 1'000'000'000);
         if (!cycles || *cycles < 1)
             return refuse(QStringLiteral("Número de ciclos inválido: “%1”; use um número inteiro a partir de 1.").arg(value));
         options.cycles = *cycles;
-        return once(option.option, shownName);
+        return once(option, shownName);
     }
     case Option::Quiet:
         options.quiet = true;
@@ -308,9 +267,8 @@ bool Parser::take(const OptionName &option, const QString &shownName, const QStr
 
 CommandLine parseCommandLine(const QStringList &arguments)
 {
-    return Parser().run(arguments);
+    return Reader(arguments).run();
 }
-
 QString helpText()
 {
     return QStringLiteral(

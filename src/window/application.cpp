@@ -1,13 +1,10 @@
 #include "application.h"
 
+#include "qttexts.h"
 #include "quarvel/version.h"
 #include "window/form1.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
-
-#include <memory>
 
 namespace quarvel {
 
@@ -20,15 +17,6 @@ int runProgram(int &argc, char **argv)
     Form1 window;
     window.show();
     return app.exec();
-}
-
-bool loadQtTexts(QCoreApplication &app)
-{
-    auto texts = std::make_unique<QTranslator>();
-    if (!texts->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return false;
-    texts->setParent(&app);
-    return QCoreApplication::installTranslator(texts.release());
 }
 
 } // namespace quarvel

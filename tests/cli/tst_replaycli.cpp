@@ -227,48 +227,6 @@ private slots:
         QVERIFY(!m_file.isEmpty());
     }
 
-    void badUsage_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("nothing at all") << QStringList() << "Nenhum arquivo de linhas foi informado.";
-        QTest::newRow("no output") << QStringList{"f.nmea"} << "Nenhuma saída foi informada; use -p, -d, --pty, --tcp ou --udp.";
-        QTest::newRow("unknown long option") << QStringList{"--baud", "9600", "f"} << "Opção desconhecida: “--baud”.";
-        QTest::newRow("unknown short option") << QStringList{"-x", "f"} << "Opção desconhecida: “-x”.";
-        QTest::newRow("value missing") << QStringList{"f", "--pty"} << "A opção “--pty” precisa de um valor.";
-        QTest::newRow("value on a flag") << QStringList{"--quiet=yes", "--pty", "l", "f"}
-                                         << "A opção “--quiet” não aceita valor.";
-        QTest::newRow("port not a number") << QStringList{"-p", "COM1", "f"} << "não é um número de porta";
-        QTest::newRow("speed not offered") << QStringList{"-s", "115200", "--pty", "l", "f"}
-                                           << "Velocidade inválida: “115200”; use 4800 ou 9600.";
-        QTest::newRow("interval too short") << QStringList{"-i", "9", "--pty", "l", "f"} << "Intervalo inválido: “9”; use um número de milissegundos de 10 a 3.600.000.";
-        QTest::newRow("interval too long") << QStringList{"--interval=3600001", "--pty", "l", "f"}
-                                           << "Intervalo inválido: “3600001”";
-        QTest::newRow("interval not a number") << QStringList{"-i", "1s", "--pty", "l", "f"} << "Intervalo inválido";
-        QTest::newRow("no cycles") << QStringList{"-c", "0", "--pty", "l", "f"} << "Número de ciclos inválido: “0”; use um número inteiro a partir de 1.";
-        QTest::newRow("interval twice") << QStringList{"-i", "50", "-i", "60", "--pty", "l", "f"}
-                                        << "A opção “-i” foi dada mais de uma vez.";
-        QTest::newRow("tcp port out of range") << QStringList{"--tcp", "65536", "f"} << "Endereço TCP inválido";
-        QTest::newRow("tcp address not an address") << QStringList{"--tcp", "here:10110", "f"}
-                                                    << "Endereço TCP inválido";
-        QTest::newRow("udp without a port") << QStringList{"--udp", "127.0.0.1", "f"} << "Destino UDP inválido";
-        QTest::newRow("udp port zero") << QStringList{"--udp", "127.0.0.1:0", "f"} << "Destino UDP inválido";
-    }
-
-    void badUsage()
-    {
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, message);
-        Replay replay;
-        replay.start(arguments);
-        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
-        QCOMPARE(replay.exitCode(), 2);
-        QVERIFY2(replay.messages().startsWith(QStringLiteral("quarvel-replay: ")), qPrintable(replay.messages()));
-        QVERIFY2(replay.messages().contains(message), qPrintable(replay.messages()));
-        QVERIFY2(replay.messages().contains(QStringLiteral("quarvel-replay --help")), qPrintable(replay.messages()));
-        QVERIFY(replay.standardOutput().isEmpty());
-    }
-
     void cannotStart_data()
     {
         QTest::addColumn<QStringList>("arguments");

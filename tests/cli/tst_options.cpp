@@ -1,0 +1,233 @@
+// quarvel-replay's command line: what each option takes and what it refuses, read
+// without the program, and the program's answer to a command line it refuses.
+
+#include "cli/options.h"
+#include "cli/parsertexts.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+using quarvel::cli::CommandLine;
+using quarvel::cli::parseCommandLine;
+using quarvel::cli::ParserTexts;
+using quarvel::cli::ReplayOptions;
+
+namespace {
+
+// The options read, one field a word, in a form a table row can spell out.
+QString describe(const ReplayOptions &options)
+{
+    QStringList parts;
+    for (const auto &port : options.serialPorts)
+        parts << (port.devicePath.isEmpty() ? QStringLiteral("port %1").arg(port.number)
+                                            : QStringLiteral("device %1").arg(port.devicePath));
+    for (const QString &link : options.ptyLinks)
+        parts << QStringLiteral("pty %1").arg(link);
+    for (const auto &tcp : options.tcpServers)
+        parts << QStringLiteral("tcp %1:%2").arg(tcp.address.toString()).arg(tcp.port);
+    for (const auto &udp : options.udpTargets)
+        parts << QStringLiteral("udp %1:%2").arg(udp.host).arg(udp.port);
+    if (options.speed != ReplayOptions().speed)
+        parts << QStringLiteral("speed %1").arg(options.speed);
+    if (options.interval != ReplayOptions().interval)
+        parts << QStringLiteral("interval %1").arg(options.interval.count());
+    if (options.cycles != 0)
+        parts << QStringLiteral("cycles %1").arg(options.cycles);
+    if (options.quiet)
+        parts << QStringLiteral("quiet");
+    parts << QStringLiteral("files %1").arg(options.files.join(u','));
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+class TestOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void takes_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("options");
+        QTest::newRow("interval at its maximum") << QStringList{"-i", "3600000", "--pty", "l", "f"}
+                                                 << "pty l; interval 3600000; files f";
+        QTest::newRow("interval at its minimum") << QStringList{"--interval=10", "--pty", "l", "f"}
+                                                 << "pty l; interval 10; files f";
+        QTest::newRow("tcp port at its maximum") << QStringList{"--tcp", "65535", "f"} << "tcp 127.0.0.1:65535; files f";
+        QTest::newRow("tcp address and port") << QStringList{"--tcp", "0.0.0.0:10110", "f"} << "tcp 0.0.0.0:10110; files f";
+        QTest::newRow("tcp v6 address") << QStringList{"--tcp", "[::1]:0", "f"} << "tcp ::1:0; files f";
+        QTest::newRow("udp port at its maximum") << QStringList{"--udp", "gps.local:65535", "f"}
+                                                 << "udp gps.local:65535; files f";
+        QTest::newRow("cycles at their maximum") << QStringList{"-c", "1000000000", "--pty", "l", "f"}
+                                                 << "pty l; cycles 1000000000; files f";
+        QTest::newRow("value joined to a short option") << QStringList{"-p3", "f"} << "port 3; files f";
+        QTest::newRow("flag and value joined") << QStringList{"-qp3", "f"} << "port 3; quiet; files f";
+        QTest::newRow("flag and option joined, value apart") << QStringList{"-qp", "3", "f"} << "port 3; quiet; files f";
+        QTest::newRow("long option with =") << QStringList{"--port=-2", "f"} << "port -2; files f";
+        QTest::newRow("short and long names, in order") << QStringList{"-p", "1", "--port", "2", "-p3", "f"}
+                                                        << "port 1; port 2; port 3; files f";
+        QTest::newRow("a device by its path") << QStringList{"-d", "/dev/ttyACM0", "f"} << "device /dev/ttyACM0; files f";
+        QTest::newRow("speed 4800") << QStringList{"-s", "4800", "-d", "/dev/x", "f"} << "device /dev/x; speed 4800; files f";
+        QTest::newRow("files between options") << QStringList{"a", "--pty", "l", "b", "-q", "c"}
+                                               << "pty l; quiet; files a,b,c";
+        QTest::newRow("-- ends the options") << QStringList{"--pty", "l", "--", "-p", "--x"} << "pty l; files -p,--x";
+        QTest::newRow("- is a file") << QStringList{"--pty", "l", "-"} << "pty l; files -";
+    }
+
+    void takes()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, options);
+        const CommandLine commandLine = parseCommandLine(arguments);
+        QCOMPARE(commandLine.error, QString());
+        QCOMPARE(commandLine.action, CommandLine::Action::Replay);
+        QCOMPARE(describe(commandLine.options), options);
+    }
+
+    void refuses_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nothing at all") << QStringList() << "Nenhum arquivo de linhas foi informado.";
+        QTest::newRow("no output") << QStringList{"f"} << "Nenhuma saída foi informada; use -p, -d, --pty, --tcp ou --udp.";
+        QTest::newRow("speed twice") << QStringList{"-s", "4800", "-s", "4800", "--pty", "l", "f"}
+                                     << "A opção “-s” foi dada mais de uma vez.";
+        QTest::newRow("speed by both names") << QStringList{"-s", "4800", "--speed=9600", "--pty", "l", "f"}
+                                             << "A opção “--speed” foi dada mais de uma vez.";
+        QTest::newRow("interval twice") << QStringList{"-i", "50", "--interval", "60", "--pty", "l", "f"}
+                                        << "A opção “--interval” foi dada mais de uma vez.";
+        QTest::newRow("cycles twice") << QStringList{"-c", "1", "-c1", "--pty", "l", "f"}
+                                      << "A opção “-c” foi dada mais de uma vez.";
+        QTest::newRow("speed not offered") << QStringList{"-s", "1200", "--pty", "l", "f"}
+                                           << "Velocidade inválida: “1200”; use 4800 ou 9600.";
+        QTest::newRow("interval past its maximum") << QStringList{"-i", "3600001", "--pty", "l", "f"}
+                                                   << "Intervalo inválido: “3600001”; use um número de milissegundos de 10 a 3.600.000.";
+        QTest::newRow("interval under its minimum") << QStringList{"-i", "9", "--pty", "l", "f"}
+                                                    << "Intervalo inválido: “9”; use um número de milissegundos de 10 a 3.600.000.";
+        QTest::newRow("cycles past their maximum") << QStringList{"-c", "1000000001", "--pty", "l", "f"}
+                                                   << "Número de ciclos inválido: “1000000001”; use um número inteiro a partir de 1.";
+        QTest::newRow("tcp port past its maximum") << QStringList{"--tcp", "65536", "f"}
+                                                   << "Endereço TCP inválido: “65536”; use PORTA ou ENDEREÇO:PORTA, como 10110 ou 0.0.0.0:10110.";
+        QTest::newRow("tcp port with an empty host") << QStringList{"--tcp", ":10110", "f"}
+                                                     << "Endereço TCP inválido: “:10110”; use PORTA ou ENDEREÇO:PORTA, como 10110 ou 0.0.0.0:10110.";
+        QTest::newRow("udp port with an empty host") << QStringList{"--udp", ":10110", "f"}
+                                                     << "Destino UDP inválido: “:10110”; use HOST:PORTA, como 127.0.0.1:10110.";
+        QTest::newRow("udp port past its maximum") << QStringList{"--udp", "h:65536", "f"}
+                                                   << "Destino UDP inválido: “h:65536”; use HOST:PORTA, como 127.0.0.1:10110.";
+        QTest::newRow("empty device path") << QStringList{"--device=", "f"} << "A opção “--device” precisa de um caminho.";
+        QTest::newRow("empty link") << QStringList{"--pty", "", "f"} << "A opção “--pty” precisa de um caminho.";
+        QTest::newRow("port not a number") << QStringList{"-p", "COM1", "f"} << "“COM1” não é um número de porta.";
+        QTest::newRow("first value refused is the one told") << QStringList{"-i", "5", "-c", "0", "--pty", "l", "f"}
+                                                             << "Intervalo inválido: “5”; use um número de milissegundos de 10 a 3.600.000.";
+        QTest::newRow("a refused value before --help") << QStringList{"-i", "5", "--help"}
+                                                       << "Intervalo inválido: “5”; use um número de milissegundos de 10 a 3.600.000.";
+    }
+
+    void refuses()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const CommandLine commandLine = parseCommandLine(arguments);
+        QCOMPARE(commandLine.action, CommandLine::Action::BadUsage);
+        QCOMPARE(commandLine.error, error);
+    }
+
+    void answersAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLine::Action>("action");
+        QTest::newRow("help alone") << QStringList{"-h"} << CommandLine::Action::Help;
+        QTest::newRow("help before a refused value") << QStringList{"--help", "-i", "5"} << CommandLine::Action::Help;
+        QTest::newRow("help beside an unknown option") << QStringList{"--bogus", "--help"} << CommandLine::Action::Help;
+        QTest::newRow("version") << QStringList{"--version", "f"} << CommandLine::Action::Version;
+        QTest::newRow("list of ports, no file needed") << QStringList{"--list-ports"} << CommandLine::Action::ListPorts;
+    }
+
+    void answersAtOnce()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLine::Action, action);
+        QCOMPARE(parseCommandLine(arguments).action, action);
+    }
+
+    // Where Qt's Portuguese is not installed, the parser's messages come from ours.
+    void ourTranslationOfTheParser_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unknown long option") << QStringList{"--baud", "9600", "f"} << "Opção desconhecida 'baud'.";
+        QTest::newRow("unknown short option") << QStringList{"-x", "f"} << "Opção desconhecida 'x'.";
+        QTest::newRow("two unknown options") << QStringList{"-x", "--baud", "f"} << "Opções desconhecidas: x, baud.";
+        QTest::newRow("value missing") << QStringList{"f", "--pty"} << "Faltando valor após '--pty'.";
+        QTest::newRow("value on a flag") << QStringList{"--quiet=yes", "--pty", "l", "f"} << "Valor inesperado após '--quiet'.";
+    }
+
+    void ourTranslationOfTheParser()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        ParserTexts texts;
+        QVERIFY(QCoreApplication::installTranslator(&texts));
+        const CommandLine commandLine = parseCommandLine(arguments);
+        QCoreApplication::removeTranslator(&texts);
+        QCOMPARE(commandLine.action, CommandLine::Action::BadUsage);
+        QCOMPARE(commandLine.error, error);
+    }
+
+    // The program itself: exit status 2, the reason and the pointer to --help on standard
+    // error, nothing on standard output. Qt's Portuguese where the system has it, ours
+    // otherwise: the same words either way.
+    void theProgramRefuses_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nothing at all") << QStringList() << "Nenhum arquivo de linhas foi informado.";
+        QTest::newRow("no output") << QStringList{"f.nmea"} << "Nenhuma saída foi informada; use -p, -d, --pty, --tcp ou --udp.";
+        QTest::newRow("unknown long option") << QStringList{"--baud", "9600", "f"} << "Opção desconhecida 'baud'.";
+        QTest::newRow("unknown short option") << QStringList{"-x", "f"} << "Opção desconhecida 'x'.";
+        QTest::newRow("value missing") << QStringList{"f", "--pty"} << "Faltando valor após '--pty'.";
+        QTest::newRow("value on a flag") << QStringList{"--quiet=yes", "--pty", "l", "f"} << "Valor inesperado após '--quiet'.";
+        QTest::newRow("port not a number") << QStringList{"-p", "COM1", "f"} << "“COM1” não é um número de porta.";
+        QTest::newRow("speed not offered") << QStringList{"-s", "1200", "--pty", "l", "f"}
+                                           << "Velocidade inválida: “1200”; use 4800 ou 9600.";
+        QTest::newRow("speed twice") << QStringList{"-s", "4800", "-s", "4800", "--pty", "l", "f"}
+                                     << "A opção “-s” foi dada mais de uma vez.";
+        QTest::newRow("interval too short") << QStringList{"-i", "9", "--pty", "l", "f"}
+                                            << "Intervalo inválido: “9”; use um número de milissegundos de 10 a 3.600.000.";
+        QTest::newRow("interval too long") << QStringList{"--interval=3600001", "--pty", "l", "f"}
+                                           << "Intervalo inválido: “3600001”; use um número de milissegundos de 10 a 3.600.000.";
+        QTest::newRow("interval not a number") << QStringList{"-i", "1s", "--pty", "l", "f"}
+                                               << "Intervalo inválido: “1s”; use um número de milissegundos de 10 a 3.600.000.";
+        QTest::newRow("no cycles") << QStringList{"-c", "0", "--pty", "l", "f"}
+                                   << "Número de ciclos inválido: “0”; use um número inteiro a partir de 1.";
+        QTest::newRow("interval twice") << QStringList{"-i", "50", "-i", "60", "--pty", "l", "f"}
+                                        << "A opção “-i” foi dada mais de uma vez.";
+        QTest::newRow("tcp port out of range") << QStringList{"--tcp", "65536", "f"}
+                                               << "Endereço TCP inválido: “65536”; use PORTA ou ENDEREÇO:PORTA, como 10110 ou 0.0.0.0:10110.";
+        QTest::newRow("tcp address not an address") << QStringList{"--tcp", "here:10110", "f"}
+                                                    << "Endereço TCP inválido: “here:10110”; use PORTA ou ENDEREÇO:PORTA, como 10110 ou 0.0.0.0:10110.";
+        QTest::newRow("udp without a port") << QStringList{"--udp", "127.0.0.1", "f"}
+                                            << "Destino UDP inválido: “127.0.0.1”; use HOST:PORTA, como 127.0.0.1:10110.";
+        QTest::newRow("udp port zero") << QStringList{"--udp", "127.0.0.1:0", "f"}
+                                       << "Destino UDP inválido: “127.0.0.1:0”; use HOST:PORTA, como 127.0.0.1:10110.";
+    }
+
+    void theProgramRefuses()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QProcess replay;
+        replay.start(QStringLiteral(QUARVEL_REPLAY_BINARY), arguments);
+        QVERIFY(replay.waitForFinished(30000));
+        QCOMPARE(replay.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(replay.exitCode(), 2);
+        QCOMPARE(QString::fromUtf8(replay.readAllStandardError()),
+                 QStringLiteral("quarvel-replay: %1\nUse “quarvel-replay --help” para ver as opções.\n").arg(error));
+        QCOMPARE(replay.readAllStandardOutput(), QByteArray());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOptions)
+#include "tst_options.moc"
