@@ -1,7 +1,8 @@
 // Cutting a replay file into lines: whatever the bytes and however they arrive in
-// pieces, the lines hold no break, the same lines come out, and the lines joined with
-// their breaks give the input back. Under a bound on the line length, no line passes
-// it, and the splitting stops exactly before the first line that would.
+// pieces, the lines hold no break, the same lines come out, and each line stands in
+// the input where the one before it and its break ended. Under a bound on the line
+// length, no line passes it, and the splitting stops exactly before the first line
+// that would.
 
 #include "replay/linesplitter.h"
 
@@ -10,8 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-using quarvel::bytesOf;
-using quarvel::LineBreak;
 using quarvel::LineSplitter;
 
 namespace {
@@ -19,7 +18,6 @@ namespace {
 struct Result
 {
     QList<QByteArray> lines;
-    QByteArray joined;
     bool tooLong = false;
 };
 
@@ -27,12 +25,9 @@ Result split(QByteArrayView input, qsizetype pieceSize, qsizetype bound)
 {
     Result result;
     LineSplitter splitter(bound);
-    bool sawNone = false;
-    const LineSplitter::Sink sink = [&](QByteArray &&line, LineBreak lineBreak) {
-        if (line.contains('\r') || line.contains('\n') || sawNone || line.size() > bound)
-            std::abort(); // a break inside a line, a line after the unbroken last one, or past the bound
-        sawNone = lineBreak == LineBreak::None;
-        result.joined.append(line).append(bytesOf(lineBreak));
+    const LineSplitter::Sink sink = [&](QByteArray &&line) {
+        if (line.contains('\r') || line.contains('\n') || line.size() > bound)
+            std::abort(); // a break inside a line, or past the bound
         result.lines.append(std::move(line));
         return true;
     };
@@ -43,6 +38,30 @@ Result split(QByteArrayView input, qsizetype pieceSize, qsizetype bound)
         splitter.finish(sink);
     result.tooLong = splitter.lineTooLong();
     return result;
+}
+
+// How much of the input the lines cover, each followed by its break (CR LF, LF or a
+// lone CR) or, the last one only, by the end of the input.
+qsizetype covered(QByteArrayView input, const QList<QByteArray> &lines)
+{
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!input.sliced(at).startsWith(lines[i]))
+            std::abort(); // a line changed, or not where the one before it ended
+        at += lines[i].size();
+        if (at == input.size()) {
+            if (i + 1 < lines.size() || lines[i].isEmpty())
+                std::abort(); // a line after the unbroken last one, or an empty line after the last break
+            break;
+        }
+        if (input[at] == '\r' && at + 1 < input.size() && input[at + 1] == '\n')
+            at += 2;
+        else if (input[at] == '\r' || input[at] == '\n')
+            ++at;
+        else
+            std::abort(); // a line cut where no break is
+    }
+    return at;
 }
 
 // The length of the line that starts at from, its break not counted.
@@ -67,13 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const Result whole = split(input, qMax<qsizetype>(input.size(), 1), bound);
     const Result pieces = split(input, pieceSize, bound);
-    if (whole.lines != pieces.lines || whole.joined != pieces.joined || whole.tooLong != pieces.tooLong)
+    if (whole.lines != pieces.lines || whole.tooLong != pieces.tooLong)
         std::abort();
-    if (!input.startsWith(whole.joined))
-        std::abort();
-    if (whole.tooLong != (whole.joined.size() < input.size()))
+    const qsizetype splitUpTo = covered(input, whole.lines);
+    if (whole.tooLong != (splitUpTo < input.size()))
         std::abort(); // stopped without cause, or left input unsplit
-    if (whole.tooLong && lineLengthAt(input, whole.joined.size()) <= bound)
+    if (whole.tooLong && lineLengthAt(input, splitUpTo) <= bound)
         std::abort(); // stopped before a line that fits
     return 0;
 }

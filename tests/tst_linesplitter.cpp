@@ -2,35 +2,26 @@
 
 #include <QTest>
 
-using quarvel::bytesOf;
-using quarvel::LineBreak;
 using quarvel::LineSplitter;
 
 namespace {
 
-struct Split
+// Feeds the input in pieces of pieceSize bytes (0: all at once).
+QList<QByteArray> split(const QByteArray &input, qsizetype pieceSize, LineSplitter &splitter)
 {
     QList<QByteArray> lines;
-    QByteArray rejoined;
-};
-
-// Feeds the input in pieces of pieceSize bytes (0: all at once).
-Split split(const QByteArray &input, qsizetype pieceSize, LineSplitter &splitter)
-{
-    Split result;
-    const LineSplitter::Sink sink = [&](QByteArray &&line, LineBreak lineBreak) {
-        result.rejoined.append(line).append(bytesOf(lineBreak));
-        result.lines.append(std::move(line));
+    const LineSplitter::Sink sink = [&](QByteArray &&line) {
+        lines.append(std::move(line));
         return true;
     };
     const qsizetype step = pieceSize > 0 ? pieceSize : qMax<qsizetype>(input.size(), 1);
     for (qsizetype at = 0; at < input.size(); at += step)
         splitter.feed(QByteArrayView(input).sliced(at, qMin(step, input.size() - at)), sink);
     splitter.finish(sink);
-    return result;
+    return lines;
 }
 
-Split split(const QByteArray &input, qsizetype pieceSize)
+QList<QByteArray> split(const QByteArray &input, qsizetype pieceSize)
 {
     LineSplitter splitter;
     return split(input, pieceSize, splitter);
@@ -63,25 +54,21 @@ private slots:
                                                                       QByteArray("\x7f\x00", 2)};
     }
 
-    // Any way the bytes are cut into pieces gives the same lines, and the lines with
-    // their breaks give the input back.
+    // Any way the bytes are cut into pieces gives the same lines.
     void splitsLines()
     {
         QFETCH(QByteArray, input);
         QFETCH(QList<QByteArray>, expected);
 
-        for (qsizetype pieceSize : {0, 1, 2, 3, 5}) {
-            const Split result = split(input, pieceSize);
-            QCOMPARE(result.lines, expected);
-            QCOMPARE(result.rejoined, input);
-        }
+        for (qsizetype pieceSize : {0, 1, 2, 3, 5})
+            QCOMPARE(split(input, pieceSize), expected);
     }
 
     void stopsWhenTheSinkSaysSo()
     {
         LineSplitter splitter;
         QList<QByteArray> taken;
-        const LineSplitter::Sink sink = [&](QByteArray &&line, LineBreak) {
+        const LineSplitter::Sink sink = [&](QByteArray &&line) {
             taken.append(line);
             return taken.size() < 2;
         };
@@ -122,13 +109,12 @@ private slots:
 
         for (qsizetype pieceSize : {0, 1, 2, 3, 5}) {
             LineSplitter splitter(bound);
-            const Split result = split(input, pieceSize, splitter);
-            QCOMPARE(result.lines, expected);
+            QCOMPARE(split(input, pieceSize, splitter), expected);
             QCOMPARE(splitter.lineTooLong(), tooLong);
             // Once stopped, it stays stopped.
             if (tooLong) {
-                QVERIFY(!splitter.feed("more\n", [](QByteArray &&, LineBreak) { return true; }));
-                QVERIFY(!splitter.finish([](QByteArray &&, LineBreak) { return true; }));
+                QVERIFY(!splitter.feed("more\n", [](QByteArray &&) { return true; }));
+                QVERIFY(!splitter.finish([](QByteArray &&) { return true; }));
             }
         }
     }

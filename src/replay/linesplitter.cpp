@@ -27,7 +27,7 @@ bool LineSplitter::fits(qsizetype length)
     return false;
 }
 
-bool LineSplitter::emitLine(QByteArrayView tail, LineBreak lineBreak, const Sink &sink)
+bool LineSplitter::emitLine(QByteArrayView tail, const Sink &sink)
 {
     if (!fits(tail.size()))
         return false;
@@ -40,7 +40,7 @@ bool LineSplitter::emitLine(QByteArrayView tail, LineBreak lineBreak, const Sink
         // A line that spanned pieces grew by doubling; keep only what it holds.
         line.squeeze();
     }
-    return sink(std::move(line), lineBreak);
+    return sink(std::move(line));
 }
 
 bool LineSplitter::feed(QByteArrayView piece, const Sink &sink)
@@ -54,10 +54,9 @@ bool LineSplitter::feed(QByteArrayView piece, const Sink &sink)
     const char *start = data;
     if (m_pendingCr) {
         m_pendingCr = false;
-        const bool crLf = piece.front() == '\n';
-        if (crLf)
+        if (piece.front() == '\n')
             ++start;
-        if (!emitLine({}, crLf ? LineBreak::CrLf : LineBreak::Cr, sink))
+        if (!emitLine({}, sink))
             return false;
     }
 
@@ -70,7 +69,7 @@ bool LineSplitter::feed(QByteArrayView piece, const Sink &sink)
         const QByteArrayView text(start, brk - start);
         if (*brk == '\n') {
             start = brk + 1;
-            if (!emitLine(text, LineBreak::Lf, sink))
+            if (!emitLine(text, sink))
                 return false;
         } else if (brk + 1 == end) {
             // The LF that may complete this break is in the next piece.
@@ -81,11 +80,11 @@ bool LineSplitter::feed(QByteArrayView piece, const Sink &sink)
             return true;
         } else if (brk[1] == '\n') {
             start = brk + 2;
-            if (!emitLine(text, LineBreak::CrLf, sink))
+            if (!emitLine(text, sink))
                 return false;
         } else {
             start = brk + 1;
-            if (!emitLine(text, LineBreak::Cr, sink))
+            if (!emitLine(text, sink))
                 return false;
         }
         if (cr < start)
@@ -104,11 +103,10 @@ bool LineSplitter::finish(const Sink &sink)
 {
     if (m_lineTooLong)
         return false;
-    if (std::exchange(m_pendingCr, false))
-        return emitLine({}, LineBreak::Cr, sink);
-    if (m_pending.isEmpty())
+    // A CR at the very end ended a line, empty or not.
+    if (!std::exchange(m_pendingCr, false) && m_pending.isEmpty())
         return true;
-    return emitLine({}, LineBreak::None, sink);
+    return emitLine({}, sink);
 }
 
 } // namespace quarvel

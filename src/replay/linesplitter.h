@@ -8,26 +8,10 @@
 
 namespace quarvel {
 
-// How a line ended in the file.
-enum class LineBreak { None, Lf, Cr, CrLf };
-
-// The bytes of a break, as they stood in the file.
-constexpr QByteArrayView bytesOf(LineBreak lineBreak)
-{
-    switch (lineBreak) {
-    case LineBreak::Lf: return QByteArrayView("\n", 1);
-    case LineBreak::Cr: return QByteArrayView("\r", 1);
-    case LineBreak::CrLf: return QByteArrayView("\r\n", 2);
-    case LineBreak::None: break;
-    }
-    return QByteArrayView();
-}
-
 // Cuts a stream of bytes into lines. CR LF, LF and a lone CR each end a line; a
-// break at the very end adds no empty line. Bytes are never changed, so joining the
-// lines with their breaks gives the input back. The stream may arrive in pieces of
-// any size: a CR at the end of one piece and an LF at the start of the next are one
-// break.
+// break at the very end adds no empty line. A line is the bytes between two breaks,
+// unchanged. The stream may arrive in pieces of any size: a CR at the end of one piece
+// and an LF at the start of the next are one break.
 //
 // A line longer than the bound (its break not counted) stops the splitting before
 // that line, so what is held back for an unfinished line never grows past the bound
@@ -38,7 +22,7 @@ public:
     static constexpr qsizetype kNoBound = std::numeric_limits<qsizetype>::max();
 
     // Receives each finished line; returns false to stop the splitting.
-    using Sink = std::function<bool(QByteArray &&line, LineBreak lineBreak)>;
+    using Sink = std::function<bool(QByteArray &&line)>;
 
     explicit LineSplitter(qsizetype maxLineLength = kNoBound)
         : m_maxLineLength(maxLineLength)
@@ -56,7 +40,7 @@ public:
 
 private:
     bool fits(qsizetype length);
-    bool emitLine(QByteArrayView tail, LineBreak lineBreak, const Sink &sink);
+    bool emitLine(QByteArrayView tail, const Sink &sink);
 
     qsizetype m_maxLineLength;
     QByteArray m_pending;

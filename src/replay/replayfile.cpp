@@ -69,8 +69,8 @@ QString pathFailureReason(int error)
 
 QString readFailureReason(int error)
 {
-    // Only a file of the kernel's own that waits for data it has not got answers so,
-    // since the file is read without waiting.
+    // The file is read without waiting, so a regular file whose reader would otherwise
+    // wait for data answers so: a kernel file such as /proc/kmsg with nothing new in it.
     if (error == EAGAIN)
         return QStringLiteral("o arquivo não tem dados prontos para a leitura");
     return systemErrorText(error);
@@ -80,17 +80,18 @@ LoadResult readLines(int fd, LineStore &store, const QString &path)
 {
     LoadResult result;
     LineSplitter splitter(kMaxLineLength);
-    const LineSplitter::Sink sink = [&](QByteArray &&line, LineBreak) {
-        if (store.isFull()) {
-            result.limit = LoadLimit::LineCount;
+    const LineSplitter::Sink sink = [&](QByteArray &&line) {
+        if (!store.insertFront(std::move(line)))
             return false;
-        }
-        if (!store.insertFront(std::move(line))) {
-            result.limit = LoadLimit::TextSize;
-            return false;
-        }
         ++result.added;
         return true;
+    };
+    // The store refuses a line for its count before its text.
+    const auto stopped = [&] {
+        result.limit = splitter.lineTooLong() ? LoadLimit::LineLength
+            : store.isFull()                  ? LoadLimit::LineCount
+                                              : LoadLimit::TextSize;
+        return result;
     };
 
     QByteArray piece(kReadPieceSize, Qt::Uninitialized);
@@ -105,13 +106,11 @@ LoadResult readLines(int fd, LineStore &store, const QString &path)
         }
         if (got == 0)
             break;
-        if (!splitter.feed(QByteArrayView(piece.constData(), qsizetype(got)), sink)) {
-            if (splitter.lineTooLong())
-                result.limit = LoadLimit::LineLength;
-            return result;
-        }
+        if (!splitter.feed(QByteArrayView(piece.constData(), qsizetype(got)), sink))
+            return stopped();
     }
-    splitter.finish(sink);
+    if (!splitter.finish(sink))
+        return stopped();
     return result;
 }
 
