@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 #include <exception>
@@ -32,12 +31,10 @@ public:
     ErrorCode code() const noexcept { return m_code; }
     int number() const noexcept { return static_cast<int>(m_code); }
     const QString &text() const noexcept { return m_text; }
-    const char *what() const noexcept override { return m_what.constData(); }
 
 private:
     ErrorCode m_code;
     QString m_text;
-    QByteArray m_what;
 };
 
 } // namespace quarvel

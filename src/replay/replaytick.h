@@ -9,7 +9,9 @@ namespace quarvel {
 
 class LineStore;
 
-// The two greens of the activity indicator, as 0x00BBGGRR integers.
+// The two greens of the activity indicator: 0x00BBGGRR colours (red in the low byte)
+// written in decimal. 222222 is red 14, green 100, blue 3; 777777 is red 49, green 222,
+// blue 11.
 inline constexpr int kIndicatorDark = 222222;
 inline constexpr int kIndicatorBright = 777777;
 
