@@ -13,6 +13,7 @@
 #include "support/controls.h"
 #include "support/processmemory.h"
 #include "support/windowrig.h"
+#include "support/wirelines.h"
 #include "window/byteslabel.h"
 
 #include <QApplication>
@@ -58,12 +59,8 @@ int main(int argc, char *argv[])
 
     // More lines than ticks in the run, so a line's number tells the tick that sent it.
     constexpr int kLines = 2000;
-    QByteArray file;
-    for (int i = 0; i < kLines; ++i)
-        file += ("$SEQ," + QByteArray::number(i).rightJustified(5, '0') + ',').leftJustified(length, 'x') + '\n';
-
     test::WindowRig rig;
-    rig.load(file);
+    rig.load(test::numberedLines(kLines, length).join('\n') + '\n');
     if (slow)
         QTest::mouseClick(control<QPushButton>(rig.form(), "Command4"), Qt::LeftButton);
     if (!rig.start()) {

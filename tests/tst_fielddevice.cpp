@@ -21,6 +21,7 @@
 using namespace quarvel;
 using test::control;
 using test::isSubsequence;
+using test::numberedLines;
 using test::receivedLines;
 using test::WindowRig;
 
@@ -42,13 +43,8 @@ private slots:
     void aStalledDeviceIsToldOnceAndTheTransferGoesOn()
     {
         WindowRig rig;
-        QList<QByteArray> lines;
-        QByteArray file;
-        for (int i = 0; i < 200; ++i) {
-            lines.append(("$SEQ," + QByteArray::number(i).rightJustified(5, '0') + ',').leftJustified(1024, 'x'));
-            file += lines.last() + '\n';
-        }
-        rig.load(file);
+        const QList<QByteArray> lines = numberedLines(200, 1024);
+        rig.load(lines.join('\n') + '\n');
         QVERIFY(rig.start());
         auto *comm = control<MSComm>(rig.form(), "MSComm1");
         rig.device().setReading(false);

@@ -3,6 +3,8 @@
 #include "support/controls.h"
 #include "support/crossingfile.h"
 #include "support/readfault.h"
+#include "support/storelines.h"
+#include "support/wirelines.h"
 #include "support/windowrig.h"
 #include "window/byteslabel.h"
 #include "window/linelist.h"
@@ -26,6 +28,8 @@ using namespace quarvel;
 using test::control;
 using test::kCrossingLineLength;
 using test::kCrossingLinesKept;
+using test::numberedLines;
+using test::positions;
 using test::WindowRig;
 using test::writeFileCrossingTheTextCapacity;
 
@@ -45,14 +49,6 @@ void loadPath(WindowRig &rig, const QString &path)
 {
     control<QLineEdit>(rig.form(), "Text1")->setText(path);
     QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
-}
-
-QList<QByteArray> positions(const LineStore &store)
-{
-    QList<QByteArray> lines;
-    for (int p = 0; p < store.count(); ++p)
-        lines.append(store.at(p));
-    return lines;
 }
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -180,36 +176,6 @@ private slots:
         QCOMPARE(fresh.desktop().boxes.size(), 1);
     }
 
-    void aFileOverTheCapacityIsCutAndSaysSo()
-    {
-        QByteArray lines;
-        for (int i = 0; i < LineStore::kCapacity + 3; ++i)
-            lines += "$GPTXT,01,01,01,line " + QByteArray::number(i) + "\r\n";
-        WindowRig rig;
-        // A path is shown as it is, even one that looks like a placeholder.
-        const QString path = rig.dir().devPath() + QStringLiteral("/big %2%3.nmea");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(lines);
-        file.close();
-        control<QLineEdit>(rig.form(), "Text1")->setText(path);
-        QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
-        QCOMPARE(control<LineList>(rig.form(), "List1")->store().count(), LineStore::kCapacity);
-        QCOMPARE(control<Module1>(rig.form(), "Module1")->LineCursor, qint16(LineStore::kCapacity));
-        QVERIFY(control<QPushButton>(rig.form(), "Command2")->isEnabled());
-        QCOMPARE(rig.desktop().boxes.size(), 1);
-        QVERIFY2(rig.desktop().boxes.first().text.contains(
-                     QStringLiteral("\"%1\" passa do limite de 32.767 linhas na memória: foram carregadas 32.767 linhas")
-                         .arg(path)),
-                 qPrintable(rig.desktop().boxes.first().text));
-        QCOMPARE(rig.desktop().boxes.first().title, QStringLiteral("quarvel"));
-
-        rig.load("X\n");
-        QCOMPARE(control<LineList>(rig.form(), "List1")->store().count(), LineStore::kCapacity);
-        QCOMPARE(rig.desktop().boxes.size(), 2);
-        QVERIFY(rig.desktop().boxes.last().text.contains(QString::fromUtf8("já está cheia")));
-    }
-
     // Whatever the path names, the load ends at once and says why; the window answers
     // afterwards. A path that cannot be read changes nothing; a file past a bound keeps
     // what came before the bound, and the replay is armed as after any load.
@@ -250,6 +216,16 @@ private slots:
                               "carregada 1 linha dele, e o restante do arquivo foi deixado de fora.")
                    .arg(longLine)
             << 1 << QByteArray("A") << true;
+        // A path is shown as it is, even one that looks like a placeholder.
+        const QString big = m_files.filePath(QStringLiteral("big %2%3.nmea"));
+        const QList<QByteArray> numbered = numberedLines(LineStore::kCapacity + 3, 0);
+        writeFile(big, numbered.join("\r\n") + "\r\n");
+        QTest::newRow("a file over 32.767 lines")
+            << big
+            << QStringLiteral("O arquivo \"%1\" passa do limite de 32.767 linhas na memória: foram carregadas 32.767 "
+                              "linhas dele, e o restante do arquivo foi deixado de fora.")
+                   .arg(big)
+            << LineStore::kCapacity << numbered.at(LineStore::kCapacity - 1) << true;
         QTest::newRow("a file crossing 256 MiB of text")
             << crossing
             << QStringLiteral("O arquivo \"%1\" passa do limite de 256 MiB de texto na memória: foram carregadas 4.096 "
@@ -298,6 +274,7 @@ private slots:
         } else {
             QCOMPARE(rig.desktop().boxes.size(), 1);
             QCOMPARE(rig.desktop().boxes.first().text, message);
+            QCOMPARE(rig.desktop().boxes.first().title, QStringLiteral("quarvel"));
         }
         QCOMPARE(list1(rig).count(), stored);
         if (stored > 0)

@@ -24,22 +24,11 @@
 using namespace quarvel;
 using test::DeviceDir;
 using test::isSubsequence;
+using test::numberedLines;
 using test::PtyDevice;
 using test::receivedLines;
 
 namespace {
-
-// Stored lines as a field trial has them: "$SEQ,00042," and filler to the given length,
-// each one different, so what arrives tells which tick sent it.
-QList<QByteArray> numberedLines(int count, int length)
-{
-    QList<QByteArray> lines;
-    for (int i = 0; i < count; ++i) {
-        QByteArray line = "$SEQ," + QByteArray::number(i).rightJustified(5, '0') + ',';
-        lines.append(line.leftJustified(length, 'x'));
-    }
-    return lines;
-}
 
 // A descriptor of the pseudo-terminal's slave of the test's own, as another program
 // would have it; closed with the test.

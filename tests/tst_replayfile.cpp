@@ -2,11 +2,14 @@
 #include "replay/linestore.h"
 #include "replay/replayfile.h"
 #include "support/readfault.h"
+#include "support/storelines.h"
+#include "support/wirelines.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <sys/stat.h>
@@ -15,16 +18,10 @@
 #include <unistd.h>
 
 using namespace quarvel;
+using test::numberedLines;
+using test::positions;
 
 namespace {
-
-QList<QByteArray> positions(const LineStore &store)
-{
-    QList<QByteArray> lines;
-    for (int p = 0; p < store.count(); ++p)
-        lines.append(store.at(p));
-    return lines;
-}
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
@@ -149,12 +146,18 @@ private slots:
     }
 
     // A block device is refused by its kind, before it is opened: this node names no
-    // disk, so opening it would fail with another reason.
+    // driver (block major 0 is never given to one), so opening it fails with another
+    // reason, and only the check before the opening gives this one.
     void aBlockDeviceIsNotRead()
     {
         const QString path = m_dir.filePath(QStringLiteral("block"));
-        if (::mknod(QFile::encodeName(path).constData(), S_IFBLK | 0600, makedev(7, 255)) != 0)
+        const QByteArray name = QFile::encodeName(path);
+        if (::mknod(name.constData(), S_IFBLK | 0600, makedev(0, 0)) != 0)
             QSKIP("no block device node can be made here");
+        const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        QCOMPARE(fd, -1);
         LineStore store;
         try {
             loadReplayFile(path, store);
@@ -255,28 +258,80 @@ private slots:
         QCOMPARE(openFiles(), before);
     }
 
-    void stopsAtTheCapacity()
+    // A load stops at the first line past the store's 32,767 and says so; a path is
+    // shown as it is, even one that looks like a placeholder.
+    void stopsAtTheLineCapacity_data()
     {
-        QByteArray lines;
-        for (int i = 1; i <= LineStore::kCapacity + 3; ++i)
-            lines += "$GPTXT," + QByteArray::number(i) + "\r\n";
-        const QString path = fixture("big.nmea", lines);
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("newest");
+        QTest::addColumn<LoadLimit>("limit");
+        QTest::addColumn<QString>("message");
+        const QList<QByteArray> lines = numberedLines(LineStore::kCapacity + 3, 0);
+        const auto fileOf = [](const QList<QByteArray> &lines) { return lines.join("\r\n") + "\r\n"; };
+        const QString cut = QStringLiteral("O arquivo \"%1\" passa do limite de 32.767 linhas na memória: %2 dele, e o "
+                                           "restante do arquivo foi deixado de fora.");
+        const QString full =
+            QStringLiteral("A memória de linhas já está cheia (32.767 linhas): nenhuma linha de \"%1\" foi carregada.");
 
+        QTest::newRow("a file past the capacity")
+            << 0 << fileOf(lines) << LineStore::kCapacity << lines.first() << lines.at(LineStore::kCapacity - 1)
+            << LoadLimit::LineCount << cut.arg(QStringLiteral("%1"), QStringLiteral("foram carregadas 32.767 linhas"));
+        QTest::newRow("a file that fills the store")
+            << 0 << fileOf(lines.mid(0, LineStore::kCapacity)) << LineStore::kCapacity << lines.first()
+            << lines.at(LineStore::kCapacity - 1) << LoadLimit::None << QString();
+        QTest::newRow("the last line that fits")
+            << LineStore::kCapacity - 1 << QByteArray("X\r\nY\r\n") << 1 << QByteArray("X") << QByteArray("X")
+            << LoadLimit::LineCount << cut.arg(QStringLiteral("%1"), QStringLiteral("foi carregada 1 linha"));
+        QTest::newRow("a line into a full store") << LineStore::kCapacity << QByteArray("X\r\n") << 0 << QByteArray()
+                                                  << QByteArray() << LoadLimit::LineCount << full;
+        QTest::newRow("a last line without a break into a full store")
+            << LineStore::kCapacity << QByteArray("X") << 0 << QByteArray() << QByteArray() << LoadLimit::LineCount
+            << full;
+        QTest::newRow("an empty file into a full store") << LineStore::kCapacity << QByteArray() << 0 << QByteArray()
+                                                         << QByteArray() << LoadLimit::None << QString();
+    }
+
+    void stopsAtTheLineCapacity()
+    {
+        QFETCH(int, before);
+        QFETCH(QByteArray, content);
+        QFETCH(int, added);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, newest);
+        QFETCH(LoadLimit, limit);
+        QFETCH(QString, message);
         LineStore store;
-        const LoadResult first = loadReplayFile(path, store);
-        QCOMPARE(first.added, LineStore::kCapacity);
-        QCOMPARE(first.limit, LoadLimit::LineCount);
-        QCOMPARE(store.count(), LineStore::kCapacity);
-        QCOMPARE(store.at(store.count() - 1), QByteArray("$GPTXT,1"));
-        QCOMPARE(store.at(0), QByteArray("$GPTXT,32767"));
+        for (int i = 0; i < before; ++i)
+            store.insertFront("earlier");
+        const QString path = fixture(QStringLiteral("big %2%3.nmea"), content);
 
-        const LoadResult intoFull = loadReplayFile(fixture("one.nmea", "X\n"), store);
-        QCOMPARE(intoFull.added, 0);
-        QCOMPARE(intoFull.limit, LoadLimit::LineCount);
+        const LoadResult result = loadReplayFile(path, store);
+        QCOMPARE(result.added, added);
+        QCOMPARE(result.limit, limit);
+        QCOMPARE(store.count(), before + added);
+        if (added > 0) {
+            QCOMPARE(store.at(added - 1), first);
+            QCOMPARE(store.at(0), newest);
+        }
+        QCOMPARE(loadLimitText(result, path), message.isEmpty() ? QString() : message.arg(path));
+    }
 
-        const LoadResult emptyIntoFull = loadReplayFile(fixture("none.nmea", ""), store);
-        QCOMPARE(emptyIntoFull.limit, LoadLimit::None);
+    // The store itself refuses a line past its 32,767, whoever inserts it.
+    void theStoreHoldsNoMoreThanItsCapacity()
+    {
+        LineStore store;
+        for (int i = 0; i < LineStore::kCapacity; ++i) {
+            if (!store.insertFront(QByteArray::number(i)))
+                QFAIL(qPrintable(QStringLiteral("line %1 refused").arg(i)));
+        }
+        QVERIFY(store.isFull());
+        QVERIFY(!store.insertFront("one more"));
+        QVERIFY(!store.insertFront(QByteArray()));
         QCOMPARE(store.count(), LineStore::kCapacity);
+        QCOMPARE(store.at(0), QByteArray::number(LineStore::kCapacity - 1));
     }
 
     void stopsBeforeALineTooLong_data()

@@ -4,6 +4,7 @@
 #include "shipped/gpsd.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
+#include "support/wirelines.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,11 +59,7 @@ QList<QByteArray> cycleOf(const QList<QByteArray> &lines)
 // The whole lines of a stream, without their CR LF; a piece after the last CR LF is left out.
 QList<QByteArray> linesOf(const QByteArray &stream)
 {
-    QList<QByteArray> lines = stream.split('\n');
-    lines.removeLast();
-    for (QByteArray &line : lines)
-        line.chop(1);
-    return lines;
+    return quarvel::test::receivedLines(stream, quarvel::test::TornEnd::LeftOut);
 }
 
 // Whether the lines are the replay's cycle, entered at any point of it.

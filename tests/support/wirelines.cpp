@@ -4,14 +4,22 @@
 
 namespace quarvel::test {
 
-QList<QByteArray> receivedLines(const QByteArray &bytes)
+QList<QByteArray> receivedLines(const QByteArray &bytes, TornEnd tornEnd)
 {
     QList<QByteArray> lines;
     qsizetype from = 0;
     for (qsizetype end; (end = bytes.indexOf("\r\n", from)) >= 0; from = end + 2)
         lines.append(bytes.mid(from, end - from));
-    if (from < bytes.size())
+    if (from < bytes.size() && tornEnd == TornEnd::Shown)
         lines.append(bytes.mid(from));
+    return lines;
+}
+
+QList<QByteArray> numberedLines(int count, int length)
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(("$SEQ," + QByteArray::number(i).rightJustified(5, '0') + ',').leftJustified(length, 'x'));
     return lines;
 }
 

@@ -5,9 +5,16 @@
 
 namespace quarvel::test {
 
-// The CR LF-ended lines of what a device received; a trailing piece without CR LF is a
-// line of its own, so a torn end shows.
-QList<QByteArray> receivedLines(const QByteArray &bytes);
+// What becomes of a trailing piece without CR LF: a line of its own, so a torn end
+// shows, or left out, as a line still on its way.
+enum class TornEnd { Shown, LeftOut };
+
+// The CR LF-ended lines of what a device received.
+QList<QByteArray> receivedLines(const QByteArray &bytes, TornEnd tornEnd = TornEnd::Shown);
+
+// Stored lines as a field trial has them: "$SEQ,00042," and filler to the given length,
+// each one different, so what arrives tells which tick sent it.
+QList<QByteArray> numberedLines(int count, int length);
 
 // Whether got is sent with some of its lines left out, in the same order: what a device
 // that could not keep up may receive, and nothing torn, glued or reordered.
