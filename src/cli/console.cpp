@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,10 +44,20 @@ Console::Console(bool copyReceived)
     , m_statusShown(::isatty(STDERR_FILENO) == 1)
     , m_sharesTerminal(m_statusShown && ::isatty(STDOUT_FILENO) == 1)
 {
+    // Standard output's file description is shared with whatever started the program (a
+    // shell, the next program in a pipeline, standard error after 2>&1): it is never made
+    // non-blocking. A socket is written with a non-blocking send instead; a pipe is opened
+    // anew, a description of our own.
     struct stat output{};
-    if (copyReceived && ::fstat(STDOUT_FILENO, &output) == 0 && (S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode))) {
-        ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
-        m_outputWritable = std::make_unique<QSocketNotifier>(STDOUT_FILENO, QSocketNotifier::Write);
+    if (copyReceived && ::fstat(STDOUT_FILENO, &output) == 0) {
+        if (S_ISSOCK(output.st_mode))
+            m_outputIsSocket = true;
+        else if (S_ISFIFO(output.st_mode))
+            m_ownOutput = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (m_outputIsSocket || m_ownOutput >= 0) {
+        m_outputWritable = std::make_unique<QSocketNotifier>(m_outputIsSocket ? STDOUT_FILENO : m_ownOutput,
+                                                             QSocketNotifier::Write);
         m_outputWritable->setEnabled(false);
         QObject::connect(m_outputWritable.get(), &QSocketNotifier::activated, m_outputWritable.get(),
                          [this] { writeOutput(); });
@@ -60,6 +71,8 @@ Console::~Console()
         writeOutput();
     if (m_statusShown && !m_status.isEmpty())
         writeError(kClearLine);
+    if (m_ownOutput >= 0)
+        ::close(m_ownOutput);
 }
 
 void Console::copyReceived(const QByteArray &bytes)
@@ -94,7 +107,9 @@ void Console::copyReceived(const QByteArray &bytes)
 void Console::writeOutput()
 {
     while (!m_outputPending.isEmpty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, m_outputPending.constData(), size_t(m_outputPending.size()));
+        const ssize_t n = m_outputIsSocket
+            ? ::send(STDOUT_FILENO, m_outputPending.constData(), size_t(m_outputPending.size()), MSG_DONTWAIT | MSG_NOSIGNAL)
+            : ::write(m_ownOutput, m_outputPending.constData(), size_t(m_outputPending.size()));
         if (n > 0) {
             m_outputPending.remove(0, n);
             continue;

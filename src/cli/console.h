@@ -46,6 +46,10 @@ private:
     // Whether the devices' text on the shared terminal ended its line last time.
     bool m_receivedLineEnded = true;
     QByteArray m_status;
+    // Standard output is a socket, written without waiting.
+    bool m_outputIsSocket = false;
+    // Standard output is a pipe: the same pipe, opened anew without waiting.
+    int m_ownOutput = -1;
     // Set for a pipe or a socket on standard output: room there for what waits.
     std::unique_ptr<QSocketNotifier> m_outputWritable;
     QByteArray m_outputPending;

@@ -60,14 +60,13 @@ void Replayer::tick()
     if (m_ticksToSend > 0 && m_ticks >= m_ticksToSend)
         return;
     const std::optional<QByteArray> line = takeNextLine(m_store, m_lineCursor);
-    m_wrapTick = !line;
     if (line)
         m_shown = *line;
     const QByteArray wire = wireLine(m_shown);
     for (Output *output : std::as_const(m_outputs))
         output->send(wire);
     ++m_ticks;
-    showStatus();
+    showStatus(!line);
 
     if (m_ticksToSend > 0 && m_ticks == m_ticksToSend) {
         m_grid->stop();
@@ -89,14 +88,14 @@ void Replayer::waitForOutputs()
     emit finished();
 }
 
-void Replayer::showStatus()
+void Replayer::showStatus(bool wrapTick)
 {
     if (!m_console.showsStatus())
         return;
     const int count = m_store.count();
     const qint64 cycle = (m_ticks - 1) / (count + 1) + 1;
     QStringList parts;
-    if (m_wrapTick && count > 0)
+    if (wrapTick && count > 0)
         parts << QStringLiteral("linha %1 de %1, de novo").arg(countText(count));
     else
         parts << QStringLiteral("linha %1 de %2").arg(countText(count - m_lineCursor), countText(count));

@@ -40,7 +40,8 @@ signals:
 
 private:
     void tick();
-    void showStatus();
+    // wrapTick: the tick sent the cycle's last line once more.
+    void showStatus(bool wrapTick);
     void waitForOutputs();
 
     const LineStore &m_store;
@@ -54,7 +55,6 @@ private:
     qint16 m_lineCursor = 0;
     // The line on show: what every tick sends, the wrap tick again.
     QByteArray m_shown;
-    bool m_wrapTick = false;
 };
 
 } // namespace quarvel::cli

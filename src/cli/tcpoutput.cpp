@@ -2,16 +2,25 @@
 
 #include "numbertext.h"
 
+#include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include <algorithm>
-
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace quarvel::cli {
 
 namespace {
+
+// What one wake-up reads of a client at most, so a client that floods us cannot hold up
+// the tick.
+constexpr qsizetype kReadPerWakeUp = 64 * 1024;
 
 QString endpoint(const QHostAddress &address, quint16 port)
 {
@@ -20,7 +29,20 @@ QString endpoint(const QHostAddress &address, quint16 port)
         : QStringLiteral("%1:%2").arg(address.toString()).arg(port);
 }
 
-// Qt's own texts are English; the user reads Portuguese.
+QString peerOf(int descriptor)
+{
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
+        return QStringLiteral("?");
+    QHostAddress address(reinterpret_cast<const sockaddr *>(&peer));
+    const quint16 port = ntohs(peer.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 &>(peer).sin6_port
+                                                          : reinterpret_cast<const sockaddr_in &>(peer).sin_port);
+    return endpoint(address, port);
+}
+
+// Qt's Portuguese for these comes only where its translations are installed and loaded,
+// which quarvel-replay does not do; these hold without them and say what to do.
 QString listenFailureText(QAbstractSocket::SocketError error)
 {
     switch (error) {
@@ -39,101 +61,200 @@ QString listenFailureText(QAbstractSocket::SocketError error)
 
 } // namespace
 
+// Hands on each accepted connection as it is, a descriptor: a QTcpSocket would end the
+// connection when the client shuts down its sending side, although it still reads.
+class TcpListener : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    using QTcpServer::QTcpServer;
+
+signals:
+    void connection(qintptr descriptor);
+
+protected:
+    void incomingConnection(qintptr descriptor) override { emit connection(descriptor); }
+};
+
+// One connected client: what of the lines the system has not taken yet, sent as it makes
+// room, and what the client sends, read as it comes.
+class TcpClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    TcpClient(int descriptor, QObject *parent)
+        : QObject(parent)
+        , m_descriptor(descriptor)
+        , m_peer(peerOf(descriptor))
+        , m_readable(new QSocketNotifier(descriptor, QSocketNotifier::Read, this))
+        , m_writable(new QSocketNotifier(descriptor, QSocketNotifier::Write, this))
+    {
+        ::fcntl(m_descriptor, F_SETFL, ::fcntl(m_descriptor, F_GETFL) | O_NONBLOCK);
+        // Each line leaves as soon as it is written, not when an acknowledgement comes.
+        const int on = 1;
+        ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        // The system's own queue for a client stays small too, so one that stops reading
+        // reaches the backlog bound, and is dropped, in minutes rather than hours.
+        const int sendBuffer = int(TcpOutput::kSystemSendBuffer);
+        ::setsockopt(m_descriptor, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+        m_writable->setEnabled(false);
+        connect(m_readable, &QSocketNotifier::activated, this, &TcpClient::read);
+        connect(m_writable, &QSocketNotifier::activated, this, &TcpClient::write);
+    }
+    ~TcpClient() override { ::close(m_descriptor); }
+
+    const QString &peer() const { return m_peer; }
+    qint64 backlog() const { return m_queue.size(); }
+    bool gone() const { return m_gone; }
+    // The backlog just after the last line was queued, to see whether it moved since.
+    qint64 backlogAfterLastTick = 0;
+
+    // After the bytes already waiting, never before them.
+    void queue(const QByteArray &bytes)
+    {
+        if (m_gone)
+            return;
+        m_queue += bytes;
+        write();
+    }
+
+    // Whatever is queued still goes out; then the client reads the end of the stream.
+    void finish()
+    {
+        m_finishing = true;
+        write();
+    }
+
+    bool handedOn() const { return m_gone || (m_finishing && m_queue.isEmpty()); }
+
+signals:
+    void received(const QByteArray &bytes);
+    // It has closed, or its connection failed; whatever is queued for it is lost.
+    void left();
+
+private:
+    void read()
+    {
+        QByteArray bytes(kReadPerWakeUp, Qt::Uninitialized);
+        const ssize_t n = ::recv(m_descriptor, bytes.data(), size_t(bytes.size()), MSG_DONTWAIT);
+        if (n > 0) {
+            bytes.truncate(n);
+            emit received(bytes);
+        } else if (n == 0) {
+            // It sends no more, but may well go on reading: the lines go on, and a client
+            // that closed altogether shows as a failed write.
+            m_readable->setEnabled(false);
+        } else if (errno != EAGAIN && errno != EINTR) {
+            leave();
+        }
+    }
+
+    void write()
+    {
+        while (!m_queue.isEmpty()) {
+            const ssize_t n =
+                ::send(m_descriptor, m_queue.constData(), size_t(m_queue.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                m_queue.remove(0, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN) {
+                m_writable->setEnabled(true);
+                return;
+            }
+            leave();
+            return;
+        }
+        m_writable->setEnabled(false);
+        if (m_finishing)
+            ::shutdown(m_descriptor, SHUT_WR);
+    }
+
+    void leave()
+    {
+        if (m_gone)
+            return;
+        m_gone = true;
+        m_queue.clear();
+        m_readable->setEnabled(false);
+        m_writable->setEnabled(false);
+        emit left();
+    }
+
+    const int m_descriptor;
+    const QString m_peer;
+    QSocketNotifier *m_readable = nullptr;
+    QSocketNotifier *m_writable = nullptr;
+    QByteArray m_queue;
+    bool m_finishing = false;
+    bool m_gone = false;
+};
+
 TcpOutput::TcpOutput(const TcpTarget &target, QObject *parent)
     : Output(parent)
-    , m_server(new QTcpServer(this))
+    , m_listener(new TcpListener(this))
 {
-    if (!m_server->listen(target.address, target.port)) {
+    if (!m_listener->listen(target.address, target.port)) {
         throw StartFailure{QStringLiteral("Não foi possível escutar em TCP %1: %2.")
-                               .arg(endpoint(target.address, target.port), listenFailureText(m_server->serverError()))};
+                               .arg(endpoint(target.address, target.port),
+                                    listenFailureText(m_listener->serverError()))};
     }
-    connect(m_server, &QTcpServer::newConnection, this, &TcpOutput::accept);
-}
-
-quint16 TcpOutput::port() const
-{
-    return m_server->serverPort();
+    connect(m_listener, &TcpListener::connection, this, &TcpOutput::accept);
 }
 
 QString TcpOutput::address() const
 {
-    return endpoint(m_server->serverAddress(), m_server->serverPort());
+    return endpoint(m_listener->serverAddress(), m_listener->serverPort());
 }
 
-void TcpOutput::accept()
+void TcpOutput::accept(qintptr descriptor)
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        socket->setParent(this);
-        // Each line leaves as soon as it is written, not when an acknowledgement comes.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // The system's own queue for a client stays small too, so one that stops reading
-        // reaches the backlog bound, and is dropped, in minutes rather than hours.
-        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(kSystemSendBuffer));
-        const QString peer = endpoint(socket->peerAddress(), socket->peerPort());
-        m_clients.append(Client{socket, peer, 0});
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readClient(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            const QString peer = forget(socket);
-            if (!peer.isEmpty() && !m_finishing)
-                emit notice(QStringLiteral("Cliente TCP %1 saiu.").arg(peer));
-        });
-        emit notice(QStringLiteral("Cliente TCP %1 conectado em %2.").arg(peer, address()));
+    if (m_finishing) {
+        ::close(int(descriptor));
+        return;
     }
+    auto *client = new TcpClient(int(descriptor), this);
+    m_clients.append(client);
+    connect(client, &TcpClient::received, this, &Output::received);
+    connect(client, &TcpClient::left, this, [this, client] {
+        if (!m_finishing)
+            emit notice(QStringLiteral("Cliente TCP %1 saiu.").arg(client->peer()));
+        forget(client);
+    });
+    emit notice(QStringLiteral("Cliente TCP %1 conectado em %2.").arg(client->peer(), address()));
 }
 
-void TcpOutput::readClient(QTcpSocket *socket)
+void TcpOutput::forget(TcpClient *client)
 {
-    const QByteArray bytes = socket->readAll();
-    if (!bytes.isEmpty())
-        emit received(bytes);
-}
-
-QString TcpOutput::forget(QTcpSocket *socket)
-{
-    const auto client = std::find_if(m_clients.begin(), m_clients.end(),
-                                     [socket](const Client &c) { return c.socket == socket; });
-    if (client == m_clients.end())
-        return QString();
-    const QString peer = client->peer;
-    m_clients.erase(client);
-    socket->deleteLater();
-    return peer;
+    if (m_clients.removeOne(client))
+        client->deleteLater();
 }
 
 void TcpOutput::send(const QByteArray &wireLine)
 {
-    QList<QTcpSocket *> stalled;
-    for (Client &client : m_clients) {
-        QTcpSocket *socket = client.socket;
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            continue;
-        const qint64 backlog = socket->bytesToWrite();
+    // A copy: a client whose connection fails as it is handed the line leaves the list.
+    const QList<TcpClient *> clients = m_clients;
+    QList<TcpClient *> stalled;
+    for (TcpClient *client : clients) {
+        const qint64 backlog = client->backlog();
         if (backlog > kBacklog) {
-            if (backlog >= client.backlogAfterLastTick) {
-                emit notice(QStringLiteral("Cliente TCP %1 desconectado: parou de ler (%2 bytes esperando).")
-                                .arg(client.peer, countText(backlog)));
-                stalled.append(socket);
-                continue;
-            }
-            client.backlogAfterLastTick = backlog;
+            if (backlog >= client->backlogAfterLastTick)
+                stalled.append(client);
+            else
+                client->backlogAfterLastTick = backlog;
             continue;
         }
-        qint64 taken = 0;
-        if (backlog == 0) {
-            // Nothing of ours waits for this client, so the line may go straight to the
-            // system, as a flush would send it, without the socket's buffering and
-            // notifiers; only what the system does not take is left to the socket.
-            const ssize_t sent = ::send(int(socket->socketDescriptor()), wireLine.constData(), size_t(wireLine.size()),
-                                        MSG_DONTWAIT | MSG_NOSIGNAL);
-            taken = std::max<qint64>(sent, 0);
-        }
-        if (taken < wireLine.size())
-            socket->write(wireLine.constData() + taken, wireLine.size() - taken);
-        client.backlogAfterLastTick = socket->bytesToWrite();
+        client->queue(wireLine);
+        client->backlogAfterLastTick = client->backlog();
     }
-    for (QTcpSocket *socket : std::as_const(stalled)) {
-        forget(socket);
-        socket->abort();
+    for (TcpClient *client : std::as_const(stalled)) {
+        emit notice(QStringLiteral("Cliente TCP %1 desconectado: parou de ler (%2 bytes esperando).")
+                        .arg(client->peer(), countText(client->backlog())));
+        forget(client);
     }
 }
 
@@ -147,14 +268,18 @@ QString TcpOutput::state() const
 void TcpOutput::finish()
 {
     m_finishing = true;
-    m_server->close();
-    for (const Client &client : std::as_const(m_clients))
-        client.socket->disconnectFromHost();
+    m_listener->close();
+    // A copy: a client that fails as it is handed its last bytes leaves the list.
+    const QList<TcpClient *> clients = m_clients;
+    for (TcpClient *client : clients)
+        client->finish();
 }
 
 bool TcpOutput::drained() const
 {
-    return m_clients.isEmpty();
+    return std::all_of(m_clients.cbegin(), m_clients.cend(), [](const TcpClient *client) { return client->handedOn(); });
 }
 
 } // namespace quarvel::cli
+
+#include "tcpoutput.moc"

@@ -5,15 +5,16 @@
 
 #include <QList>
 
-class QTcpServer;
-class QTcpSocket;
-
 namespace quarvel::cli {
+
+class TcpClient;
+class TcpListener;
 
 // Serves every connected client the same lines. Each client has its own backlog of whole
 // lines; one that falls behind by more than kBacklog skips lines whole until it catches
 // up, and one whose backlog has not moved at all from one tick to the next while over
-// that bound has stopped reading and is dropped. Neither holds up the others.
+// that bound has stopped reading and is dropped. Neither holds up the others. A client
+// that has said all it will (a shut-down sending side) still gets the lines.
 class TcpOutput : public Output
 {
     Q_OBJECT
@@ -25,8 +26,6 @@ public:
     // Listens at once; throws StartFailure.
     explicit TcpOutput(const TcpTarget &target, QObject *parent = nullptr);
 
-    // The port listened on, the one the system chose when 0 was asked for.
-    quint16 port() const;
     QString address() const;
 
     void send(const QByteArray &wireLine) override;
@@ -35,21 +34,11 @@ public:
     bool drained() const override;
 
 private:
-    struct Client
-    {
-        QTcpSocket *socket = nullptr;
-        QString peer;
-        // The backlog just after the last line was queued, to see whether it moved since.
-        qint64 backlogAfterLastTick = 0;
-    };
+    void accept(qintptr descriptor);
+    void forget(TcpClient *client);
 
-    void accept();
-    // The client's address, or nothing if the socket was no longer a client.
-    QString forget(QTcpSocket *socket);
-    void readClient(QTcpSocket *socket);
-
-    QTcpServer *m_server = nullptr;
-    QList<Client> m_clients;
+    TcpListener *m_listener = nullptr;
+    QList<TcpClient *> m_clients;
     // The clients are being let go at the end: their leaving is no news.
     bool m_finishing = false;
 };

@@ -174,11 +174,12 @@ private:
     QString m_stderr;
 };
 
-// A TCP client that connects and then never reads: the program's lines pile up on its side.
-class StalledClient
+// A TCP client on a socket of its own, with a small receive buffer: it reads only when
+// the test says so, so what it leaves unread soon waits on the program's side.
+class RawClient
 {
 public:
-    explicit StalledClient(quint16 port)
+    explicit RawClient(quint16 port)
         : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
         const int small = 4096;
@@ -189,12 +190,32 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     }
-    ~StalledClient() { ::close(m_fd); }
+    ~RawClient() { ::close(m_fd); }
     bool connected() const { return m_connected; }
+    // As nc -N does once its input has ended: nothing more to send, still reading.
+    bool shutdownSending() { return ::shutdown(m_fd, SHUT_WR) == 0; }
+    // Reads what has arrived; whether the stream has ended.
+    bool readAvailable()
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                m_received.append(buffer, n);
+                continue;
+            }
+            if (n == 0)
+                m_ended = true;
+            return m_ended;
+        }
+    }
+    const QByteArray &received() const { return m_received; }
 
 private:
     int m_fd = -1;
     bool m_connected = false;
+    bool m_ended = false;
+    QByteArray m_received;
 };
 
 } // namespace
@@ -233,7 +254,7 @@ private slots:
         QTest::newRow("link in no folder") << QStringList{"--pty", "/nonexistent/gps", "FILE"}
                                            << "quarvel-replay: Não foi possível criar o link “/nonexistent/gps”: a pasta “/nonexistent” não existe.\n";
         QTest::newRow("no such device") << QStringList{"-d", "/nonexistent/ttyUSB0", "FILE"}
-                                        << "/nonexistent/ttyUSB0";
+                                        << "A porta /nonexistent/ttyUSB0 não pôde ser aberta: não existe.";
     }
 
     void cannotStart()
@@ -339,10 +360,22 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(terminal.received().endsWith("\r\033[K"), kTimeoutMs);
         const QByteArray shown = terminal.received();
-        QVERIFY2(shown.contains("\r\033[Klinha 1 de 4 \xc2\xb7 ciclo 1 \xc2\xb7 udp 127.0.0.1:9"), shown.constData());
-        QVERIFY2(shown.contains("\r\033[Klinha 4 de 4, de novo \xc2\xb7 ciclo 2 \xc2\xb7 udp 127.0.0.1:9"), shown.constData());
-        QCOMPARE(shown.count("\r\033[Klinha "), 2 * cycleOf(kLines).size());
         QVERIFY(!shown.contains('\n'));
+        // Every tick's line, the wrap tick still in the cycle it ends.
+        QList<QByteArray> expected;
+        for (const QByteArray cycle : {"1", "2"}) {
+            for (const QByteArray line : {"1", "2", "3", "4"})
+                expected.append("linha " + line + " de 4 \xc2\xb7 ciclo " + cycle + " \xc2\xb7 udp 127.0.0.1:9");
+            expected.append("linha 4 de 4, de novo \xc2\xb7 ciclo " + cycle + " \xc2\xb7 udp 127.0.0.1:9");
+        }
+        QList<QByteArray> statuses = shown.split('\r');
+        statuses.removeAll(QByteArray());
+        QCOMPARE(statuses.takeLast(), QByteArray("\033[K"));
+        for (QByteArray &status : statuses) {
+            QVERIFY2(status.startsWith("\033[K"), status.constData());
+            status.remove(0, 3);
+        }
+        QCOMPARE(statuses, expected);
     }
 
     void aStopSignalRemovesTheLink_data()
@@ -350,6 +383,7 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << SIGTERM;
         QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
     }
 
     void aStopSignalRemovesTheLink()
@@ -411,10 +445,18 @@ private slots:
         QVERIFY(replay.running());
     }
 
+    void aStalledReaderOfStandardOutputHoldsNothingUp_data()
+    {
+        QTest::addColumn<bool>("socket");
+        QTest::newRow("pipe") << false;
+        QTest::newRow("socket") << true;
+    }
+
     void aStalledReaderOfStandardOutputHoldsNothingUp()
     {
+        QFETCH(bool, socket);
         int output[2];
-        QVERIFY(::pipe(output) == 0);
+        QVERIFY((socket ? ::socketpair(AF_UNIX, SOCK_STREAM, 0, output) : ::pipe(output)) == 0);
         const auto closeOutput = qScopeGuard([&] {
             ::close(output[0]);
             ::close(output[1]);
@@ -437,6 +479,34 @@ private slots:
         const qsizetype before = linesOf(reader.received()).size();
         QTRY_VERIFY_WITH_TIMEOUT(linesOf(reader.received()).size() >= before + 20, kTimeoutMs);
         QVERIFY(replay.running());
+        // output[1] is the program's standard output, the same file description: what
+        // started the program finds it as it was, during the run and after.
+        QCOMPARE(::fcntl(output[1], F_GETFL) & O_NONBLOCK, 0);
+        replay.signal(SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(::fcntl(output[1], F_GETFL) & O_NONBLOCK, 0);
+    }
+
+    void aClosedStandardOutputEndsOnlyTheCopy()
+    {
+        int output[2];
+        // Close-on-exec: the program has only the writing end, as standard output.
+        QVERIFY(::pipe2(output, O_CLOEXEC) == 0);
+        const auto closeOutput = qScopeGuard([&] { ::close(output[1]); });
+        const QString link = m_dir.filePath(QStringLiteral("closed-output"));
+        Replay replay;
+        replay.setStandardOutput(output[1]);
+        replay.start({QStringLiteral("--pty"), link, QStringLiteral("-i"), QStringLiteral("10"), m_file});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
+        ::close(output[0]);
+        PtyReader reader(link);
+        QVERIFY(reader.isOpen());
+        reader.write("$ANSWER\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("padrão foi fechada")) || replay.ended(),
+                                 kTimeoutMs);
+        QVERIFY2(replay.running(), qPrintable(replay.messages()));
+        const qsizetype before = linesOf(reader.received()).size();
+        QTRY_VERIFY_WITH_TIMEOUT(linesOf(reader.received()).size() >= before + 5, kTimeoutMs);
     }
 
     void quietKeepsStandardOutputEmpty()
@@ -473,7 +543,7 @@ private slots:
             client->connectToHost(QHostAddress::LocalHost, replay.tcpPort());
             QVERIFY(client->waitForConnected(kTimeoutMs));
         }
-        StalledClient stalled(replay.tcpPort());
+        RawClient stalled(replay.tcpPort());
         QVERIFY(stalled.connected());
 
         QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("desconectado: parou de ler")), 60000);
@@ -491,6 +561,53 @@ private slots:
                 QVERIFY(received[k - 1].endsWith(received[k]));
         }
         QVERIFY(linesOf(received.back()).size() > 300);
+    }
+
+    void aHalfClosedClientKeepsReading()
+    {
+        Replay replay;
+        replay.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("-i"), QStringLiteral("10"), m_file});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.tcpPort() != 0, kTimeoutMs);
+        RawClient client(replay.tcpPort());
+        QVERIFY(client.connected());
+        QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("conectado")), kTimeoutMs);
+        QVERIFY(client.shutdownSending());
+        const qsizetype enough = 3 * cycleOf(kLines).size();
+        QTRY_VERIFY_WITH_TIMEOUT(client.readAvailable() || linesOf(client.received()).size() >= enough, kTimeoutMs);
+        QVERIFY2(!client.readAvailable(), qPrintable(replay.messages()));
+        QVERIFY(followsCycle(linesOf(client.received()), cycleOf(kLines)));
+        QVERIFY(!replay.messages().contains(QStringLiteral("saiu")));
+    }
+
+    void theLastLinesReachAClientThatReadsLate()
+    {
+        // More than the system holds for a client that does not read, less than the backlog bound.
+        QList<QByteArray> lines;
+        for (int k = 0; k < 8; ++k)
+            lines.append("$L," + QByteArray::number(k) + ',' + QByteArray(8000, char('a' + k)));
+        const QString file = writeFile(QStringLiteral("late.nmea"), wire(lines));
+        Replay replay;
+        replay.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("-i"), QStringLiteral("100"),
+                      QStringLiteral("-c"), QStringLiteral("1"), file});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.tcpPort() != 0, kTimeoutMs);
+        // Both come in at some tick of the cycle, early enough for the late one to have
+        // more waiting at the end than the system holds for it.
+        QTcpSocket prompt;
+        QByteArray promptReceived;
+        connect(&prompt, &QTcpSocket::readyRead, this, [&] { promptReceived += prompt.readAll(); });
+        prompt.connectToHost(QHostAddress::LocalHost, replay.tcpPort());
+        QVERIFY(prompt.waitForConnected(kTimeoutMs));
+        RawClient late(replay.tcpPort());
+        QVERIFY(late.connected());
+        // The cycle has ended when the prompt client's stream does; the late one reads only now.
+        QTRY_VERIFY_WITH_TIMEOUT(prompt.state() == QAbstractSocket::UnconnectedState, kTimeoutMs);
+        QVERIFY(late.received().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(late.readAvailable(), kTimeoutMs);
+        QVERIFY2(!late.received().isEmpty(), qPrintable(replay.messages()));
+        QVERIFY(promptReceived.endsWith(late.received()));
+        QVERIFY(late.received().endsWith(wire({lines.last(), lines.last()})));
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
     }
 
     void oneDatagramPerLine()
