@@ -339,7 +339,7 @@ private slots:
         WindowRig rig;
         QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
         QVERIFY(rig.desktop().boxes.isEmpty());
-        QCOMPARE(control<LineList>(rig.form(), "List1")->store().count(), 900);
+        QCOMPARE(control<LineList>(rig.form(), "List1")->store().count(), 901);
 
         QStringList kinds;
         for (int p = control<LineList>(rig.form(), "List1")->store().count() - 1; p >= 0; --p) {

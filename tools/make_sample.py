@@ -8,10 +8,16 @@ real time and a boat that makes the speed its sentences report.
 
 The track: a vessel leaving the port of Santos, 15 minutes from off Ponta da Praia
 southward across the bay towards the open sea, at 8 to 9 knots, with a turn to port and
-one back to starboard, the heading (HDT) swinging a degree or two about the course.
+one back to starboard, the heading swinging a degree or two about the course.
 Every 20 lines: RMC every 4 s, GGA and VTG every 8 s or so, HDT in most of the seconds
 between (a radar wants heading often), GSA and a complete set of three GSV sentences.
-NMEA 0183 sentences, CR LF line ends, every checksum correct.
+The heading is a satellite compass's, $GPHDT, which radars and gpsd both take (gpsd
+leaves $HEHDT, a gyro's, out). NMEA 0183 sentences, CR LF line ends, every checksum
+correct.
+
+The file ends on an RMC: at the wrap quarvel sends the last line once more, and a
+repeated RMC is harmless where a repeated GSV would break its set and the satellite
+count a receiver reports.
 
 Run it to regenerate the file; the output is committed.
 """
@@ -24,7 +30,7 @@ OUT = pathlib.Path(__file__).resolve().parent.parent / "resources" / "sample.nme
 START = datetime.datetime(2026, 12, 1, 12, 0, 0)
 LAT0, LON0 = -23.9960, -46.3120    # degrees, south and west negative: off Ponta da Praia
 MAG_VAR = 21.5                     # degrees west
-SECONDS = 15 * 60                  # one line per second
+SECONDS = 15 * 60 + 1              # one line per second; the last opens a frame, with an RMC
 
 # The course over ground along the track: (from second, course in degrees, knots).
 # Between two legs the course turns evenly over TURN seconds.
@@ -110,7 +116,7 @@ def main():
         elif kind == "hdt":
             # The bow swings about the course made good: sea from the south-east, a little yaw.
             heading = (course - 1.5 + 1.8 * math.sin(second / 7)) % 360
-            body = f"HEHDT,{heading:.1f},T"
+            body = f"GPHDT,{heading:.1f},T"
         elif kind == "gsa":
             used = ",".join(f"{prn:02d}" for prn, _, _ in SATELLITES[:USED])
             body = f"GPGSA,A,3,{used},,,,1.6,0.9,1.3"
@@ -119,6 +125,7 @@ def main():
                 gsv = gsv_set(second)
             body = gsv.pop(0)
         lines.append(sentence(body))
+    assert lines[-1].startswith("$GPRMC,")
     OUT.write_bytes("".join(lines).encode("ascii"))
 
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -310,6 +311,10 @@ private slots:
         QVERIFY(!replay.messages().contains(u'\r'));
     }
 
+    // The shipped sample, played to gpsd through a virtual port, across a wrap of the
+    // cycle: gpsd turns it into fixes true to the sample, passes its headings on to its
+    // clients, and reports the sample's satellites in view at every sky report, after
+    // the wrap too, where the last line goes out twice.
     void gpsdReadsTheVirtualPort()
     {
         if (const QString why = Gpsd::missing(); !why.isEmpty())
@@ -318,28 +323,49 @@ private slots:
         QFile sampleFile(samplePath);
         QVERIFY(sampleFile.open(QIODevice::ReadOnly));
         const NmeaFixes sample = NmeaFixes::parse(sampleFile.readAll());
-        QVERIFY(!sample.fixes.isEmpty());
+        QVERIFY(!sample.fixes.isEmpty() && !sample.headings.isEmpty() && sample.satellitesInView > 0);
 
         const QString link = m_dir.filePath(QStringLiteral("gpsd-link"));
         Replay replay;
-        replay.start({QStringLiteral("--pty"), link, QStringLiteral("-i"), QStringLiteral("100"), samplePath});
+        replay.start({QStringLiteral("--pty"), link, QStringLiteral("-i"), QStringLiteral("10"), samplePath});
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
         Gpsd gpsd;
         QVERIFY2(gpsd.start(link), gpsd.errors().constData());
 
-        const auto fixes = [&] {
-            return std::count_if(gpsd.reports().begin(), gpsd.reports().end(), [](const QJsonObject &report) {
-                return report.value(u"class").toString() == u"TPV" && report.value(u"mode").toInt() >= 2
-                    && report.contains(u"lat");
-            });
+        const auto kindOf = [](const QJsonObject &report) { return report.value(u"class").toString(); };
+        // Sky reports after the fix time first went back, at the start of a new cycle.
+        const auto skiesAfterTheWrap = [&] {
+            const QList<QJsonObject> &reports = gpsd.reports();
+            QString last;
+            for (auto report = reports.begin(); report != reports.end(); ++report) {
+                const QString time = report->value(u"time").toString();
+                if (kindOf(*report) != u"TPV" || time.isEmpty())
+                    continue;
+                if (!last.isEmpty() && time < last)
+                    return std::count_if(report, reports.end(), [&](const QJsonObject &r) { return kindOf(r) == u"SKY"; });
+                last = time;
+            }
+            return qsizetype(0);
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(fixes() >= 3, gpsd.errors().constData(), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(skiesAfterTheWrap() >= 2, gpsd.errors().constData(), 120000);
+
+        qsizetype fixes = 0;
+        qsizetype headings = 0;
         for (const QJsonObject &report : gpsd.reports()) {
-            if (report.value(u"class").toString() != u"TPV" || !report.contains(u"lat"))
-                continue;
-            const QPointF position(report.value(u"lon").toDouble(), report.value(u"lat").toDouble());
-            QVERIFY2(sample.has(position, QTime()), QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
+            const QByteArray what = QJsonDocument(report).toJson(QJsonDocument::Compact);
+            if (kindOf(report) == u"TPV" && report.contains(u"lat")) {
+                const QPointF position(report.value(u"lon").toDouble(), report.value(u"lat").toDouble());
+                QVERIFY2(sample.has(position, QTime()), what.constData());
+                ++fixes;
+            } else if (kindOf(report) == u"ATT" && report.contains(u"heading")) {
+                QVERIFY2(sample.hasHeading(report.value(u"heading").toDouble()), what.constData());
+                ++headings;
+            } else if (kindOf(report) == u"SKY" && report.contains(u"satellites")) {
+                QVERIFY2(report.value(u"satellites").toArray().size() == sample.satellitesInView, what.constData());
+            }
         }
+        QVERIFY(fixes >= 3);
+        QVERIFY(headings >= 3);
         gpsd.stop();
     }
 

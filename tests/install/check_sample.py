@@ -7,8 +7,19 @@ Every line is an NMEA 0183 sentence with a correct checksum and a CR LF end; RMC
 VTG, HDT, GSA and GSV are all there, RMC at least every 10 lines; the times of the
 RMC and GGA sentences never go back and advance one second per line, give or take 10 %,
 over a track of at least 10 minutes.
+
+What consumers take whole: the heading comes as $GPHDT (gpsd leaves $HEHDT out), and
+gpsdecode reports a heading for every one of them; each GSV set is complete and in
+order; the last line is an RMC, which the wrap sends twice without harm, where a
+repeated GSV would break its set. gpsdecode is the one unpacked for the tests
+(QUARVEL_GPSD_ROOT), else one on the PATH; without it that check is left out, and said so.
 """
+import glob
+import json
+import os
 import re
+import shutil
+import subprocess
 import sys
 
 SENTENCE = re.compile(rb"^\$([A-Z]{2})([A-Z]{3}),([ -~]*)\*([0-9A-F]{2})\r\n$")
@@ -21,6 +32,31 @@ def seconds_of_day(hhmmss):
     return int(hhmmss[0:2]) * 3600 + int(hhmmss[2:4]) * 60 + float(hhmmss[4:])
 
 
+def gpsdecode():
+    """The command that runs gpsdecode, and its environment; None without one."""
+    root = os.environ.get("QUARVEL_GPSD_ROOT")
+    environment = dict(os.environ)
+    if root:
+        libraries = glob.glob(os.path.join(root, "usr/lib/*-linux-*"))
+        environment["LD_LIBRARY_PATH"] = ":".join(libraries + [environment.get("LD_LIBRARY_PATH", "")])
+        program = os.path.join(root, "usr/bin/gpsdecode")
+        return ([program, "-j"], environment) if os.access(program, os.X_OK) else None
+    program = shutil.which("gpsdecode")
+    return ([program, "-j"], environment) if program else None
+
+
+def decoded_headings(lines):
+    """How many headings gpsdecode reports for the sentences; None without gpsdecode."""
+    command = gpsdecode()
+    if command is None:
+        return None
+    program, environment = command
+    result = subprocess.run(program, input=b"".join(lines), capture_output=True, env=environment, check=True,
+                            timeout=60)
+    reports = (json.loads(line) for line in result.stdout.splitlines() if line.strip())
+    return sum(1 for report in reports if report.get("class") == "ATT" and "heading" in report)
+
+
 def main(path):
     with open(path, "rb") as sample:
         lines = sample.read().splitlines(keepends=True)
@@ -29,6 +65,8 @@ def main(path):
     times = []  # (line index, time in seconds, continuing over midnight)
     last_rmc = -1
     day = 0.0
+    headings = 0
+    gsv_next = 1  # the part of a GSV set that comes next
     for index, line in enumerate(lines):
         match = SENTENCE.match(line)
         if not match:
@@ -39,8 +77,20 @@ def main(path):
             checksum ^= byte
         if checksum != int(match.group(4), 16):
             problems.append(f"line {index + 1}: checksum {match.group(4).decode()}, should be {checksum:02X}")
-        kind = match.group(2)
+        talker, kind = match.group(1), match.group(2)
         seen.add(kind)
+        if kind == b"HDT":
+            headings += 1
+            if talker != b"GP":
+                problems.append(f"line {index + 1}: ${talker.decode()}HDT, which gpsd leaves out; $GPHDT it takes")
+        fields = match.group(3).split(b",")
+        if kind == b"GSV":
+            if fields[1] != str(gsv_next).encode():
+                problems.append(f"line {index + 1}: GSV part {fields[1].decode()} where part {gsv_next} should come")
+            gsv_next = 1 if fields[1] == fields[0] else int(fields[1]) + 1
+        elif gsv_next != 1:
+            problems.append(f"line {index + 1}: the GSV set before it ends at part {gsv_next - 1}")
+            gsv_next = 1
         if kind == b"RMC":
             if index - last_rmc > MAX_RMC_GAP:
                 problems.append(f"line {index + 1}: {index - last_rmc} lines since the last RMC")
@@ -54,6 +104,13 @@ def main(path):
                 else:
                     problems.append(f"line {index + 1}: the time goes back")
             times.append((index, t))
+    if lines and SENTENCE.match(lines[-1]) and SENTENCE.match(lines[-1]).group(2) != b"RMC":
+        problems.append("the last line is no RMC: the wrap sends it twice")
+    decoded = decoded_headings(lines)
+    if decoded is None:
+        print("no gpsdecode: whether it takes the headings was not checked")
+    elif decoded != headings:
+        problems.append(f"gpsdecode reports {decoded} headings for {headings} HDT sentences")
     missing = KINDS - seen
     if missing:
         problems.append("no " + ", ".join(sorted(k.decode() for k in missing)) + " sentence")

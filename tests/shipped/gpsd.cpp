@@ -1,11 +1,14 @@
 #include "gpsd.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <sys/prctl.h>
@@ -20,6 +23,8 @@ constexpr std::chrono::seconds kStopDeadline{10};
 const QString kLifetime = QStringLiteral("600");
 // Tolerance on a position: gpsd prints nine decimals of a degree.
 constexpr double kDegrees = 1e-7;
+// gpsd prints three decimals of a heading.
+constexpr double kHeadingDegrees = 1e-3;
 
 // ddmm.mmmm (or dddmm.mmmm) and its hemisphere, in signed degrees.
 std::optional<double> degrees(const QByteArray &value, const QByteArray &hemisphere, int degreeDigits)
@@ -42,11 +47,41 @@ QTime timeOfDay(const QByteArray &hhmmss)
     return QTime(hhmmss.left(2).toInt(), hhmmss.mid(2, 2).toInt(), int(seconds), qRound((seconds - int(seconds)) * 1000));
 }
 
-// gpsd lives in sbin, which a test's PATH may lack.
+// Debian's gpsd packages unpacked, not installed (tools/dev test puts them in the build
+// tree and the test registration names the folder), so that nothing of gpsd's is enabled
+// on the machine. Without it, a gpsd the machine has installed.
+QString unpackedRoot()
+{
+    return qEnvironmentVariable("QUARVEL_GPSD_ROOT");
+}
+
 QString gpsdProgram()
 {
+    const QString root = unpackedRoot();
+    if (!root.isEmpty()) {
+        const QString program = root + QStringLiteral("/usr/sbin/gpsd");
+        return QFileInfo(program).isExecutable() ? program : QString();
+    }
+    // gpsd lives in sbin, which a test's PATH may lack.
     return QStandardPaths::findExecutable(QStringLiteral("gpsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
                                                                    QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+}
+
+// The unpacked gpsd finds its libraries (libbluetooth, libusb) beside it.
+QProcessEnvironment gpsdEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString root = unpackedRoot();
+    if (root.isEmpty())
+        return environment;
+    QStringList libraries;
+    const QDir lib(root + QStringLiteral("/usr/lib"));
+    for (const QString &folder : lib.entryList({QStringLiteral("*-linux-*")}, QDir::Dirs))
+        libraries.append(lib.filePath(folder));
+    if (environment.contains(QStringLiteral("LD_LIBRARY_PATH")))
+        libraries.append(environment.value(QStringLiteral("LD_LIBRARY_PATH")));
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries.join(u':'));
+    return environment;
 }
 
 } // namespace
@@ -58,8 +93,10 @@ Gpsd::~Gpsd()
 
 QString Gpsd::missing()
 {
+    if (gpsdProgram().isEmpty() && !unpackedRoot().isEmpty())
+        return QStringLiteral("no gpsd in %1 (tools/dev test unpacks it there)").arg(unpackedRoot());
     if (gpsdProgram().isEmpty())
-        return QStringLiteral("gpsd is not installed (tools/dev test installs it)");
+        return QStringLiteral("no gpsd: tools/dev test unpacks one into the build tree");
     for (const char *tool : {"timeout", "unshare"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             return QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
@@ -80,6 +117,7 @@ bool Gpsd::start(const QString &devicePath)
 
     // The signal reaches `timeout`, which passes it on to gpsd; gpsd itself drops its
     // privileges as root, and that clears such a wish in it.
+    m_process.setProcessEnvironment(gpsdEnvironment());
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(QStringLiteral("timeout"),
                     {kLifetime, QStringLiteral("unshare"), QStringLiteral("--ipc"), gpsdProgram(),
@@ -90,6 +128,7 @@ bool Gpsd::start(const QString &devicePath)
         m_errors = "gpsd did not start: " + m_process.errorString().toLocal8Bit();
         return false;
     }
+    qInfo("gpsd: %s", qPrintable(gpsdProgram()));
     connect(&m_client, &QTcpSocket::readyRead, this, &Gpsd::readReports);
     const QDeadlineTimer deadline(kStartDeadline);
     while (!connectClient()) {
@@ -158,6 +197,13 @@ NmeaFixes NmeaFixes::parse(const QByteArray &sentences)
             const auto lon = degrees(fields[4], fields[5], 3);
             if (lat && lon)
                 result.fixes.append({timeOfDay(fields[1]), QPointF(*lon, *lat)});
+        } else if (type == "HDT" && fields.size() > 2 && fields[2] == "T") {
+            bool ok = false;
+            const double heading = fields[1].toDouble(&ok);
+            if (ok)
+                result.headings.append(heading);
+        } else if (type == "GSV" && fields.size() > 3) {
+            result.satellitesInView = fields[3].toInt();
         }
     }
     return result;
@@ -169,6 +215,11 @@ bool NmeaFixes::has(const QPointF &position, const QTime &time) const
         return (!time.isValid() || fix.time == time) && qAbs(fix.position.x() - position.x()) < kDegrees
             && qAbs(fix.position.y() - position.y()) < kDegrees;
     });
+}
+
+bool NmeaFixes::hasHeading(double heading) const
+{
+    return std::any_of(headings.begin(), headings.end(), [&](double h) { return qAbs(h - heading) < kHeadingDegrees; });
 }
 
 } // namespace quarvel::test

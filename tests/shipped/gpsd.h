@@ -16,7 +16,9 @@ namespace quarvel::test {
 // gpsd started for one test: in the foreground (-N), reading its device at once (-n)
 // and never writing to it (-b), with a control socket in a folder of its own and a
 // free loopback port, in an IPC namespace of its own so its shared-memory exports
-// meet no other gpsd. Never the machine's gpsd service. It lives no longer than the
+// meet no other gpsd. Never the machine's gpsd service. The gpsd is the one unpacked
+// into the build tree when the test registration names it (QUARVEL_GPSD_ROOT), else one
+// installed on the machine. It lives no longer than the
 // test: `timeout` is its parent, ends it on the test's end or death, and in any case
 // after ten minutes.
 class Gpsd : public QObject
@@ -51,7 +53,8 @@ private:
 };
 
 // What a GPS receiver reading a file of NMEA 0183 sentences should report: the fixes of
-// its valid RMC and GGA sentences (time of day and position), and the dates of its RMC.
+// its valid RMC and GGA sentences (time of day and position), the dates of its RMC, the
+// headings of its HDT and the number of satellites in view its GSV sets give.
 struct NmeaFixes
 {
     struct Fix
@@ -61,10 +64,13 @@ struct NmeaFixes
     };
     QList<Fix> fixes;
     QList<QDate> dates;
+    QList<double> headings; // degrees true
+    int satellitesInView = 0; // of the last GSV sentence
 
     static NmeaFixes parse(const QByteArray &sentences);
     // Whether a sentence gives this position (at this time of day, when time is valid).
     bool has(const QPointF &position, const QTime &time) const;
+    bool hasHeading(double heading) const;
 };
 
 } // namespace quarvel::test

@@ -338,8 +338,8 @@ private slots:
 
     // Real software at the other end: what the program sends of its own sample, gpsd
     // recognises as NMEA 0183 and turns into fixes with the sample's times and
-    // positions. The expected fixes come from the sample's own RMC and GGA sentences,
-    // whatever track it holds.
+    // positions, and into the sample's headings for its clients. What is expected comes
+    // from the sample's own RMC, GGA and HDT sentences, whatever track it holds.
     void gpsdUnderstandsTheReplayedSample()
     {
         if (!PrivateDev::available())
@@ -378,13 +378,22 @@ private slots:
                     && report.contains(u"time");
             });
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(timedFixes() >= 3, gpsd.errors().constData(), 3 * kPatienceMs);
+        const auto headings = [&] {
+            return std::count_if(gpsd.reports().begin(), gpsd.reports().end(), [](const QJsonObject &report) {
+                return report.value(u"class").toString() == u"ATT" && report.contains(u"heading");
+            });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(timedFixes() >= 3 && headings() >= 3, gpsd.errors().constData(), 3 * kPatienceMs);
 
         bool recognised = false;
         for (const QJsonObject &report : gpsd.reports()) {
             const QString kind = report.value(u"class").toString();
             if (kind == u"DEVICE" && report.value(u"path").toString() == receiver.slavePath())
                 recognised = recognised || report.value(u"driver").toString() == u"NMEA0183";
+            if (kind == u"ATT" && report.contains(u"heading")) {
+                QVERIFY2(sample.hasHeading(report.value(u"heading").toDouble()),
+                         QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
+            }
             if (kind != u"TPV" || !report.contains(u"lat"))
                 continue;
             const QPointF position(report.value(u"lon").toDouble(), report.value(u"lat").toDouble());
