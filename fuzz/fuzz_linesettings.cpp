@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QString printed = settings.toString();
     const quarvel::LineSettings again = quarvel::LineSettings::parse(printed);
-    if (again != settings || again.toString() != printed || printed.compare(text, Qt::CaseInsensitive) != 0)
+    if (again.baudRate != settings.baudRate || again.toString() != printed || printed.compare(text, Qt::CaseInsensitive) != 0)
         std::abort();
     return 0;
 }

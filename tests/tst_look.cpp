@@ -267,7 +267,7 @@ private slots:
     {
         WindowRig rig;
         auto *text2 = control<QLineEdit>(rig.form(), "Text2");
-        const QString one = QString::fromUtf8("1 — %1/ttyUSB0").arg(rig.dir().devPath());
+        const QString one = QStringLiteral("1 = %1/ttyUSB0").arg(rig.dir().devPath());
         QCOMPARE(accessible(text2, QAccessible::Description), one);
 
         test::PtyDevice second;
@@ -275,7 +275,7 @@ private slots:
         text2->setFocus();
         QTRY_VERIFY(text2->hasFocus());
         QCOMPARE(accessible(text2, QAccessible::Description),
-                 one + QString::fromUtf8("\n2 — %1/ttyACM0").arg(rig.dir().devPath()));
+                 one + QStringLiteral("\n2 = %1/ttyACM0").arg(rig.dir().devPath()));
         QCOMPARE(text2->toolTip(), accessible(text2, QAccessible::Description));
     }
 

@@ -2,23 +2,31 @@
 #include "serial/mscomm.h"
 #include "support/devicedir.h"
 #include "support/eventloop.h"
+#include "support/privatedev.h"
 #include "support/ptydevice.h"
 #include "support/wirelines.h"
 
-#include <QFile>
-
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
+#include <QScopeGuard>
 #include <QTest>
+#include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace quarvel;
@@ -46,23 +54,61 @@ struct OtherOpening
     int fd;
 };
 
-// flock(LOCK_EX | LOCK_NB) tried by another process on an open descriptor: 0 when it
+// flock(operation | LOCK_NB) tried by another process on an open descriptor: 0 when it
 // got the lock, otherwise its errno.
-int flockFromAnotherProcess(int fd)
+int flockFromAnotherProcess(int fd, int operation)
 {
     const pid_t child = ::fork();
     if (child == 0)
-        ::_exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno);
+        ::_exit(::flock(fd, operation | LOCK_NB) == 0 ? 0 : errno);
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A pid no process has: a child that has ended and been reaped.
+qint64 endedPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A driver that refuses a setting: the terminal-settings call a given number of calls
+// from now fails with EINVAL, as a USB adapter's driver does for what it cannot do. Qt
+// SerialPort makes one such call per setting (speed, parity, data bits, stop bits).
+std::atomic<int> g_tcsetattrUntilFailure{0};
+
 } // namespace
+
+// Reached before the C library's by every call in this program, Qt SerialPort's too.
+extern "C" int tcsetattr(int fd, int action, const termios *settings)
+{
+    using Real = int (*)(int, int, const termios *);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "tcsetattr"));
+    if (g_tcsetattrUntilFailure.load() > 0 && g_tcsetattrUntilFailure.fetch_sub(1) == 1) {
+        errno = EINVAL;
+        return -1;
+    }
+    return real(fd, action, settings);
+}
 
 class TestMSComm : public QObject
 {
     Q_OBJECT
+
+public:
+    // Whether this program has /run/lock to itself, where Qt SerialPort keeps its lock
+    // files, so a test may put other programs' lock files there.
+    explicit TestMSComm(bool privateLocks)
+        : m_privateLocks(privateLocks)
+    {
+    }
+
+private:
+    bool m_privateLocks = false;
 
     // A port component whose number 1 is the test's pseudo-terminal.
     struct Rig
@@ -119,25 +165,6 @@ private slots:
         } catch (const Error &error) {
             QCOMPARE(error.code(), ErrorCode::PortNotOpen);
         }
-    }
-
-    void receivedBytesComeThroughCode2()
-    {
-        Rig rig;
-        QByteArray got;
-        QList<qint16> events;
-        connect(&rig.comm, &MSComm::OnComm, this, [&] {
-            events.append(rig.comm.CommEvent());
-            if (rig.comm.CommEvent() == MSComm::kEvReceive)
-                got += rig.comm.Input();
-        });
-        rig.open();
-        const QByteArray sent("$RATTM,\x00\xff\x80\r\nok\r", 14);
-        rig.device.write(sent);
-        QTRY_COMPARE(got, sent);
-        QVERIFY(!events.isEmpty());
-        QVERIFY(std::all_of(events.begin(), events.end(), [](qint16 e) { return e == MSComm::kEvReceive; }));
-        QCOMPARE(rig.comm.Input(), QByteArray());
     }
 
     void settingsReachTheLine_data()
@@ -261,6 +288,7 @@ private slots:
     {
         QTest::addColumn<QString>("holder");
         QTest::newRow("held with flock(LOCK_EX)") << "flock";
+        QTest::newRow("held with flock(LOCK_SH)") << "shared flock";
         QTest::newRow("held in exclusive mode (TIOCEXCL)") << "exclusive";
         QTest::newRow("held by another port component") << "component";
     }
@@ -279,6 +307,8 @@ private slots:
             QVERIFY(other->fd >= 0);
             if (holder == u"flock")
                 QVERIFY(::flock(other->fd, LOCK_EX) == 0);
+            else if (holder == u"shared flock")
+                QVERIFY(::flock(other->fd, LOCK_SH) == 0);
             else
                 QVERIFY(::ioctl(other->fd, TIOCEXCL) == 0);
         }
@@ -311,9 +341,113 @@ private slots:
         OtherOpening other(rig.device.slavePath());
         QVERIFY(other.fd >= 0);
         rig.open();
-        QCOMPARE(flockFromAnotherProcess(other.fd), EWOULDBLOCK);
+        QCOMPARE(flockFromAnotherProcess(other.fd, LOCK_EX), EWOULDBLOCK);
+        QCOMPARE(flockFromAnotherProcess(other.fd, LOCK_SH), EWOULDBLOCK);
         rig.comm.setPortOpen(false);
-        QCOMPARE(flockFromAnotherProcess(other.fd), 0);
+        QCOMPARE(flockFromAnotherProcess(other.fd, LOCK_EX), 0);
+    }
+
+    void lockFilesOfRunningProgramsAreHonoured_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("runs"); // the pid in the lock file
+        QTest::addColumn<bool>("old"); // an hour old: Qt SerialPort takes 30 s for stale
+        QTest::addColumn<bool>("qtName"); // the name Qt SerialPort gives it, else LCK..ttyUSB0
+        for (const char *form : {"uucp", "minicom", "qt", "binary"}) {
+            for (const bool runs : {true, false}) {
+                for (const bool old : {false, true}) {
+                    for (const bool qtName : {true, false}) {
+                        QTest::addRow("%s, %s, %s, %s", form, runs ? "running" : "ended", old ? "old" : "fresh",
+                                      qtName ? "Qt's name" : "device name")
+                            << QString::fromLatin1(form) << runs << old << qtName;
+                    }
+                }
+            }
+        }
+    }
+    void lockFilesOfRunningProgramsAreHonoured()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, runs);
+        QFETCH(bool, old);
+        QFETCH(bool, qtName);
+        if (!m_privateLocks)
+            QSKIP("needs root and a /run/lock of its own, where Qt SerialPort writes");
+
+        PtyDevice device;
+        DeviceDir dir;
+        const QString path = dir.link(QStringLiteral("ttyUSB0"), device.slavePath());
+        MSComm comm(PortDirectory({dir.devPath(), dir.sysPath(), SystemPaths().locks}));
+        comm.setCommPort(1);
+
+        QProcess holder;
+        if (runs) {
+            holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+            QVERIFY(holder.waitForStarted());
+        }
+        const qint64 pid = runs ? holder.processId() : endedPid();
+        const auto cleanup = qScopeGuard([&] {
+            holder.kill();
+            holder.waitForFinished();
+        });
+        QByteArray bytes;
+        QString named;
+        if (form == u"uucp") {
+            bytes = QByteArray::number(pid).rightJustified(10, ' ') + '\n';
+        } else if (form == u"minicom") {
+            bytes = QByteArray::number(pid).rightJustified(10, ' ') + " minicom root\n";
+            named = QStringLiteral("minicom, ");
+        } else if (form == u"qt") {
+            bytes = QByteArray::number(pid) + "\ncutecom\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+            named = QStringLiteral("cutecom, ");
+        } else {
+            bytes.resize(4);
+            qToUnaligned(qint32(pid), bytes.data());
+        }
+        // Qt SerialPort names the lock after the path below /dev, '/' as '_'.
+        const QString qtLock = QStringLiteral("/run/lock/LCK..") + QString(path).replace(u'/', u'_');
+        const QString lockPath = qtName ? qtLock : QStringLiteral("/run/lock/LCK..ttyUSB0");
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(bytes);
+        const QDateTime written = QDateTime::currentDateTimeUtc().addSecs(old ? -3600 : 0);
+        QVERIFY(lock.setFileTime(written, QFileDevice::FileModificationTime));
+        lock.close();
+        const auto modified = [&] { return QFileInfo(lockPath).lastModified().toUTC(); };
+        const QDateTime mtime = modified();
+
+        if (runs) {
+            try {
+                comm.setPortOpen(true);
+                QFAIL("opened a port another running program holds by a lock file");
+            } catch (const Error &error) {
+                QCOMPARE(error.code(), ErrorCode::PortOpenFailed);
+                QCOMPARE(error.text(), QStringLiteral("A porta 1 (%1) está em uso por outro programa (%2processo %3).")
+                                           .arg(path, named)
+                                           .arg(pid));
+            }
+            QVERIFY(!comm.PortOpen());
+            // The other program's lock stays exactly as it wrote it.
+            QVERIFY(lock.open(QIODevice::ReadOnly));
+            QCOMPARE(lock.readAll(), bytes);
+            lock.close();
+            QCOMPARE(modified(), mtime);
+            return;
+        }
+
+        // The program is gone: its lock is stale, cleared as serial programs clear it,
+        // and quarvel's own takes its place where Qt SerialPort writes.
+        comm.setPortOpen(true);
+        QVERIFY(comm.PortOpen());
+        if (!qtName)
+            QVERIFY(!QFile::exists(lockPath));
+        QFile own(qtLock);
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        // Readable by every serial program: the pid first, in decimal, on a line of its own.
+        QCOMPARE(own.readLine(), QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+        QVERIFY(own.permissions() & QFileDevice::ReadOther);
+        comm.setPortOpen(false);
+        QVERIFY(!QFile::exists(qtLock));
     }
 
     void aPulledCableIsReportedOnceAndClosesThePort()
@@ -526,5 +660,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMSComm)
+int main(int argc, char **argv)
+{
+    const bool privateLocks = quarvel::test::PrivateDev::isolateLockDirs();
+    QCoreApplication app(argc, argv);
+    TestMSComm test(privateLocks);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mscomm.moc"

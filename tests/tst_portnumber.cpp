@@ -2,6 +2,10 @@
 #include "serial/portnumber.h"
 #include "support/devicedir.h"
 
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace quarvel;
@@ -71,27 +75,34 @@ private slots:
         QTest::addColumn<QStringList>("nodes");
         QTest::addColumn<QStringList>("uarts"); // ttyS entries with hardware behind them
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("locale"); // the user's, where it matters
 
         QTest::newRow("one USB adapter, no real UART")
             << QStringList{"ttyS0", "ttyS1", "ttyS2", "ttyUSB0", "tty0", "console"} << QStringList{}
-            << QStringList{"ttyUSB0"};
+            << QStringList{"ttyUSB0"} << "";
         QTest::newRow("a real COM port comes first")
             << QStringList{"ttyS0", "ttyS1", "ttyUSB0"} << QStringList{"ttyS0"}
-            << QStringList{"ttyS0", "ttyUSB0"};
+            << QStringList{"ttyS0", "ttyUSB0"} << "";
+        const QStringList mixed{"rfcomm0", "ttyAMA0", "ttyACM1", "ttyUSB10", "ttyUSB2", "ttyACM0", "ttyS10", "ttyS2"};
+        const QStringList inOrder{"ttyS2", "ttyS10", "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyACM1", "ttyAMA0", "rfcomm0"};
         QTest::newRow("families in order, numbers by value")
-            << QStringList{"rfcomm0", "ttyAMA0", "ttyACM1", "ttyUSB10", "ttyUSB2", "ttyACM0", "ttyS10", "ttyS2"}
-            << QStringList{"ttyS10", "ttyS2"}
-            << QStringList{"ttyS2", "ttyS10", "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyACM1", "ttyAMA0", "rfcomm0"};
+            << mixed << QStringList{"ttyS10", "ttyS2"} << inOrder << "pt_BR";
+        QTest::newRow("numbers by value in the C locale") << mixed << QStringList{"ttyS10", "ttyS2"} << inOrder << "C";
         QTest::newRow("names that only look alike are not ports")
             << QStringList{"ttyUSB", "ttyUSBx", "xttyUSB0", "ttyUSB0.bak", "pts"} << QStringList{}
-            << QStringList{};
-        QTest::newRow("empty directory") << QStringList{} << QStringList{} << QStringList{};
+            << QStringList{} << "";
+        QTest::newRow("empty directory") << QStringList{} << QStringList{} << QStringList{} << "";
     }
     void numbersThePortsPresent()
     {
         QFETCH(QStringList, nodes);
         QFETCH(QStringList, uarts);
         QFETCH(QStringList, expected);
+        QFETCH(QString, locale);
+        const QLocale before;
+        if (!locale.isEmpty())
+            QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
 
         test::DeviceDir dir;
         for (const QString &node : nodes) {
@@ -149,13 +160,55 @@ private slots:
         }
     }
 
-    void describesTheNumbering()
+    void describesEachPortByWhatTheSystemKnows()
     {
         test::DeviceDir dir;
-        QCOMPARE(dir.ports().describe(), QStringLiteral("nenhuma porta serial encontrada"));
-        dir.addNode("ttyUSB0");
-        dir.addNode("ttyACM0");
-        QCOMPARE(dir.ports().describe(), QString::fromUtf8("1 — %1/ttyUSB0\n2 — %1/ttyACM0").arg(dir.devPath()));
+        QCOMPARE(dir.ports().describe(), QStringLiteral("Nenhuma porta serial presente."));
+
+        // A sysfs as Linux lays it out: the tty's device below a USB interface, below
+        // the USB device with the maker's strings.
+        const QString usb = dir.sysPath() + QStringLiteral("/devices/pci0000:00/0000:00:14.0/usb1");
+        const auto plug = [&](const QString &tty, const QString &device, const QString &port,
+                              const QMap<QString, QByteArray> &strings) {
+            QVERIFY(QDir().mkpath(usb + device + port));
+            for (auto it = strings.begin(); it != strings.end(); ++it) {
+                QFile file(usb + device + u'/' + it.key());
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(it.value() + '\n');
+            }
+            QVERIFY(QDir().mkpath(dir.sysPath() + QStringLiteral("/class/tty/") + tty));
+            QVERIFY(QFile::link(usb + device + port, dir.sysPath() + QStringLiteral("/class/tty/%1/device").arg(tty)));
+            dir.addNode(tty);
+        };
+        plug(QStringLiteral("ttyUSB0"), QStringLiteral("/1-1"), QStringLiteral("/1-1:1.0/ttyUSB0"),
+             {{"idVendor", "067b"},
+              {"idProduct", "2303"},
+              {"manufacturer", "Prolific Technology Inc."},
+              {"product", "USB-Serial Controller"},
+              {"serial", "A1B2C3"}});
+        plug(QStringLiteral("ttyACM0"), QStringLiteral("/1-2"), QStringLiteral("/1-2:1.0"),
+             {{"idVendor", "1546"}, {"idProduct", "01a8"}});
+        dir.addNode(QStringLiteral("ttyS0"));
+        dir.setUartType(QStringLiteral("ttyS0"), 4);
+        QVERIFY(QDir().mkpath(dir.devPath() + QStringLiteral("/serial/by-id")));
+        const QString byId = dir.devPath() + QStringLiteral("/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_"
+                                                            "Controller_A1B2C3-if00-port0");
+        QVERIFY(QFile::link(QStringLiteral("../../ttyUSB0"), byId));
+
+        const QString expected = QStringLiteral("1 = %1/ttyS0\n"
+                                                "2 = %1/ttyUSB0 (Prolific Technology Inc. USB-Serial Controller, "
+                                                "série A1B2C3, %2)\n"
+                                                "3 = %1/ttyACM0 (USB 1546:01a8)")
+                                     .arg(dir.devPath(), byId);
+        QCOMPARE(dir.ports().describe(), expected);
+        // A number outside the list names the same ports the same way.
+        try {
+            dir.ports().deviceFor(4);
+            QFAIL("a device was named");
+        } catch (const Error &error) {
+            QCOMPARE(error.text(), QStringLiteral("A porta 4 não existe; portas presentes: %1.")
+                                       .arg(QString(expected).replace(u'\n', QStringLiteral(", "))));
+        }
     }
 };
 

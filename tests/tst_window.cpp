@@ -246,9 +246,9 @@ private slots:
             QApplication::sendEvent(text2, &event);
             return text2->toolTip();
         };
-        QCOMPARE(tooltip(), QStringLiteral("nenhuma porta serial encontrada"));
+        QCOMPARE(tooltip(), QStringLiteral("Nenhuma porta serial presente."));
         m_dir.addNode("ttyUSB0");
-        QCOMPARE(tooltip(), QString::fromUtf8("1 — %1/ttyUSB0").arg(m_dir.devPath()));
+        QCOMPARE(tooltip(), QStringLiteral("1 = %1/ttyUSB0").arg(m_dir.devPath()));
         QFile::remove(m_dir.devPath() + "/ttyUSB0");
     }
 };

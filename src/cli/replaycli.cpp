@@ -34,15 +34,7 @@ void print(FILE *stream, const QString &text)
 
 void listPorts()
 {
-    const QStringList devices = PortDirectory().devices();
-    if (devices.isEmpty()) {
-        print(stdout, QStringLiteral("Nenhuma porta serial presente.\n"));
-        return;
-    }
-    QString text;
-    for (qsizetype i = 0; i < devices.size(); ++i)
-        text += QStringLiteral("%1 = %2\n").arg(i + 1).arg(devices[i]);
-    print(stdout, text);
+    print(stdout, PortDirectory().describe() + u'\n');
 }
 
 // Loads every file, in order, into the one store, as the window's loads do.

@@ -27,7 +27,7 @@ SerialOutput::SerialOutput(const SerialTarget &target, int speed, QObject *paren
     connect(m_retry, &QTimer::timeout, this, &SerialOutput::retry);
     connect(m_port, &MSComm::OnComm, this, &SerialOutput::onComm);
 
-    m_port->setSettings(QStringLiteral("%1,n,8,1").arg(speed));
+    m_port->setSettings(LineSettings{speed}.toString());
     if (target.devicePath.isEmpty())
         m_port->setCommPort(target.number);
     else

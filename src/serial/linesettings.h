@@ -24,9 +24,6 @@ struct LineSettings
     // Hands the settings to the port; an open port takes them at once. False if the
     // port refused one of them.
     bool applyTo(QSerialPort &port) const;
-
-    friend bool operator==(const LineSettings &a, const LineSettings &b) { return a.baudRate == b.baudRate; }
-    friend bool operator!=(const LineSettings &a, const LineSettings &b) { return !(a == b); }
 };
 
 } // namespace quarvel

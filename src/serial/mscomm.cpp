@@ -61,6 +61,7 @@ QString deviceGroup(const QString &device)
 MSComm::MSComm(PortDirectory ports, QObject *parent)
     : QObject(parent)
     , m_ports(std::move(ports))
+    , m_lock(m_ports.paths().locks)
 {
     m_quiet.setSingleShot(true);
     m_quiet.setTimerType(Qt::PreciseTimer);
@@ -81,24 +82,14 @@ void MSComm::setPortOpen(bool open)
 {
     if (open == m_port.isOpen())
         return;
-    if (!open) {
-        // Whatever still fits goes out before the port closes; a line the device has
-        // only in part keeps its rest for the device's next opening, unless the line
-        // turned out to be gone.
-        const bool lineUp = writeQueued() == 0;
-        closePort();
-        if (lineUp && m_frontSent > 0) {
-            m_outQueue.erase(m_outQueue.begin() + 1, m_outQueue.end());
-            m_queuedBytes = m_outQueue.front().size();
-            m_tailDevice = m_device;
-        } else {
-            m_outQueue.clear();
-            m_queuedBytes = 0;
-            m_frontSent = 0;
-        }
-        return;
-    }
+    if (open)
+        openPort();
+    else
+        closeOnRequest();
+}
 
+void MSComm::openPort()
+{
     const bool byNumber = m_devicePath.isEmpty();
     const QString device = byNumber ? m_ports.deviceFor(m_commPort) : m_devicePath;
     // "porta 1 (/dev/ttyUSB0)", or "porta /dev/ttyUSB0" for a device given by its path.
@@ -109,7 +100,10 @@ void MSComm::setPortOpen(bool open)
         return Error(ErrorCode::PortOpenFailed, QStringLiteral("%1 não pôde ser aberta: %2.").arg(port, why));
     };
     const auto busy = [&] {
-        return Error(ErrorCode::PortOpenFailed, QStringLiteral("%1 está em uso por outro programa.").arg(port));
+        const QString holder = m_lock.holder();
+        return Error(ErrorCode::PortOpenFailed,
+                     holder.isEmpty() ? QStringLiteral("%1 está em uso por outro programa.").arg(port)
+                                      : QStringLiteral("%1 está em uso por outro programa (%2).").arg(port, holder));
     };
 
     if (const int error = m_lock.acquire(device)) {
@@ -127,26 +121,49 @@ void MSComm::setPortOpen(bool open)
     m_settings.applyTo(m_port);
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_lock.release();
-        // The device itself let us in a moment ago: a refusal now is a lock file of
-        // another program, or a holder that came in between.
+        // The device itself let us in a moment ago: a refusal now is a lock file that
+        // came in between.
         if (m_port.error() == QSerialPort::PermissionError)
             throw busy();
         throw refuse(serialPortErrorText(m_port.error()));
     }
 
-    ++m_opening;
-    m_device = device;
     m_portName = portName;
     m_skipReported = false;
+    // A failure report of an earlier opening, still on its way, is not about this one.
     m_failurePending = false;
-    if (m_tailDevice != device) {
-        m_outQueue.clear();
-        m_queuedBytes = 0;
-        m_frontSent = 0;
-    }
-    m_tailDevice.clear();
+    // The rest of a torn line goes only to the very device that has its start: the same
+    // node, whatever path named it, and never another device plugged in at that path.
+    const std::optional<platform::NodeIdentity> node = platform::nodeIdentity(int(m_port.handle()));
+    if (!node || node != m_tailNode)
+        dropQueue();
+    m_tailNode.reset();
     m_writable.setSocket(m_port.handle());
     sendQueued();
+}
+
+void MSComm::closeOnRequest()
+{
+    // Whatever still fits goes out before the port closes; a line the device has only
+    // in part keeps its rest for the device's next opening, unless the line turned out
+    // to be gone. Whole lines behind it are dropped: at the next start they are old.
+    const bool lineUp = writeQueued() == 0;
+    const std::optional<platform::NodeIdentity> node = platform::nodeIdentity(int(m_port.handle()));
+    closePort();
+    if (lineUp && m_frontSent > 0 && node) {
+        m_outQueue.erase(m_outQueue.begin() + 1, m_outQueue.end());
+        m_queuedBytes = m_outQueue.front().size();
+        m_tailNode = node;
+    } else {
+        dropQueue();
+    }
+}
+
+void MSComm::dropQueue()
+{
+    m_outQueue.clear();
+    m_queuedBytes = 0;
+    m_frontSent = 0;
 }
 
 void MSComm::setSettings(const QString &settings)
@@ -287,16 +304,14 @@ void MSComm::fail(const QString &why)
     // Closing stops the stream of errors a vanished device causes; what waited to go
     // out went with it.
     closePort();
-    m_outQueue.clear();
-    m_queuedBytes = 0;
-    m_frontSent = 0;
+    dropQueue();
     m_failurePending = true;
     // The report waits for the event loop, so the window never handles it inside
-    // another handler; one from an earlier opening is dropped.
+    // another handler; an opening in between takes it back.
     QMetaObject::invokeMethod(
         this,
-        [this, opening = m_opening] {
-            if (opening != m_opening || !m_failurePending)
+        [this] {
+            if (!m_failurePending)
                 return;
             m_failurePending = false;
             raise(kEvDeviceFailed);

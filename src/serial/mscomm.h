@@ -2,6 +2,7 @@
 
 #include "serial/linesettings.h"
 #include "serial/portdirectory.h"
+#include "serial/platform.h"
 #include "serial/portlock.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <optional>
 
 namespace quarvel {
 
@@ -30,8 +32,9 @@ namespace quarvel {
 // report errors without end. On the first one the component closes the port itself
 // and raises OnComm once with kEvDeviceFailed; failureText() says what went wrong.
 //
-// While open, the component holds the device with flock(LOCK_EX), and it refuses to
-// open a device another program holds that way.
+// While open, the component holds the device with flock(LOCK_EX) and a lock file, and
+// it refuses to open a device another program holds in exclusive mode, with flock or
+// with a lock file of a running program (PortLock).
 class MSComm : public QObject
 {
     Q_OBJECT
@@ -43,7 +46,6 @@ public:
 
     explicit MSComm(PortDirectory ports = PortDirectory(), QObject *parent = nullptr);
 
-    qint16 CommPort() const { return m_commPort; }
     // Takes effect at the next opening, which fails for a number that names no port.
     void setCommPort(qint16 number) { m_commPort = number; }
     // A device named by its path, for the next openings, in place of the one CommPort
@@ -85,6 +87,9 @@ signals:
 
 private:
     void raise(qint16 event);
+    void openPort();
+    void closeOnRequest();
+    void dropQueue();
     void onReadyRead();
     void onQuiet();
     void onErrorOccurred(QSerialPort::SerialPortError error);
@@ -107,8 +112,7 @@ private:
     qint16 m_commPort = 1;
     QString m_devicePath;
     qint16 m_commEvent = 0;
-    // The device of the opening in use, and its name for the texts: "porta 1 (/dev/ttyUSB0)".
-    QString m_device;
+    // The port of the opening in use, for the texts: "porta 1 (/dev/ttyUSB0)".
     QString m_portName;
     // Whole outputs in order; the first may have gone out in part already.
     std::deque<QByteArray> m_outQueue;
@@ -116,9 +120,7 @@ private:
     qint64 m_queuedBytes = 0;
     // The device a partly sent output belongs to: at its next opening the rest goes
     // out first, so the device never sees a torn line glued to the next one.
-    QString m_tailDevice;
-    // Counts openings, so a failure report queued for one is dropped after another.
-    quint64 m_opening = 0;
+    std::optional<platform::NodeIdentity> m_tailNode;
     bool m_skipReported = false;
     // The component closed the port on a failure whose report has not yet been raised.
     bool m_failurePending = false;

@@ -53,6 +53,7 @@ struct NodeIdentity
     {
         return a.device == b.device && a.inode == b.inode && a.rdev == b.rdev;
     }
+    friend bool operator!=(const NodeIdentity &a, const NodeIdentity &b) { return !(a == b); }
 };
 std::optional<NodeIdentity> nodeIdentity(int descriptor);
 

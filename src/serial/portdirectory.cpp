@@ -2,88 +2,86 @@
 
 #include "error.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
-#include <tuple>
-#include <vector>
 #include <utility>
 
 namespace quarvel {
 
 namespace {
 
-[[maybe_unused]] QStringList linuxDevices(const QString &deviceDir, const QString &sysRoot)
+// Natural order, a run of digits by its value (ttyUSB2 before ttyUSB10), whatever the
+// user's locale: the C locale's collation ignores the numeric mode.
+QCollator naturalOrder()
+{
+    QCollator collator{QLocale(QLocale::English, QLocale::UnitedStates)};
+    collator.setNumericMode(true);
+    return collator;
+}
+
+QByteArray readSysfs(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+[[maybe_unused]] QStringList linuxDevices(const SystemPaths &paths)
 {
     static constexpr std::array<QStringView, 5> kFamilies{u"ttyS", u"ttyUSB", u"ttyACM", u"ttyAMA",
                                                           u"rfcomm"};
-    static const QRegularExpression kName(QStringLiteral("^(ttyS|ttyUSB|ttyACM|ttyAMA|rfcomm)(\\d+)$"));
+    static const QRegularExpression kName(QStringLiteral("^(ttyS|ttyUSB|ttyACM|ttyAMA|rfcomm)\\d+$"));
 
     // A ttyS node exists for every possible UART; sysfs tells, without opening the
     // device, whether there is hardware behind it (type 0 means none).
     const auto hasUart = [&](const QString &name) {
-        QFile type(QStringLiteral("%1/class/tty/%2/type").arg(sysRoot, name));
-        if (!type.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray value = type.readAll().trimmed();
-        return !value.isEmpty() && value != "0";
+        const QByteArray type = readSysfs(QStringLiteral("%1/class/tty/%2/type").arg(paths.sysfs, name));
+        return !type.isEmpty() && type != "0";
+    };
+    const auto family = [](const QString &name) {
+        return std::find_if(kFamilies.begin(), kFamilies.end(), [&](QStringView f) { return name.startsWith(f); })
+            - kFamilies.begin();
     };
 
-    struct Found
-    {
-        qsizetype family;
-        qulonglong number;
-        QString name;
-    };
-    std::vector<Found> found;
-    const QStringList names = QDir(deviceDir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        const QRegularExpressionMatch match = kName.match(name);
-        if (!match.hasMatch())
-            continue;
-        const QStringView family = match.capturedView(1);
-        if (family == u"ttyS" && !hasUart(name))
-            continue;
-        const qsizetype familyIndex =
-            std::find(kFamilies.begin(), kFamilies.end(), family) - kFamilies.begin();
-        found.push_back({familyIndex, match.capturedView(2).toULongLong(), name});
+    QStringList names;
+    const QDir dir(paths.devices);
+    for (const QString &name : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (kName.match(name).hasMatch() && (!name.startsWith(u"ttyS") || hasUart(name)))
+            names.append(name);
     }
-    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
-        return std::tie(a.family, a.number) < std::tie(b.family, b.number);
+    const QCollator collator = naturalOrder();
+    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
+        const auto familyA = family(a);
+        const auto familyB = family(b);
+        return familyA != familyB ? familyA < familyB : collator.compare(a, b) < 0;
     });
 
     QStringList devices;
-    for (const Found &f : found)
-        devices.append(QDir(deviceDir).filePath(f.name));
+    for (const QString &name : std::as_const(names))
+        devices.append(dir.filePath(name));
     return devices;
 }
 
-[[maybe_unused]] QStringList macDevices(const QString &deviceDir)
+[[maybe_unused]] QStringList macDevices(const SystemPaths &paths)
 {
-    QStringList names = QDir(deviceDir).entryList({QStringLiteral("cu.*")}, QDir::System | QDir::NoDotAndDotDot);
-    // Natural order: a run of digits compares by its value, so cu.usb2 comes before cu.usb10.
-    static const QRegularExpression kTrailingNumber(QStringLiteral("^(.*?)(\\d+)$"));
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const QRegularExpressionMatch ma = kTrailingNumber.match(a);
-        const QRegularExpressionMatch mb = kTrailingNumber.match(b);
-        if (ma.hasMatch() && mb.hasMatch() && ma.capturedView(1) == mb.capturedView(1))
-            return ma.capturedView(2).toULongLong() < mb.capturedView(2).toULongLong();
-        return a < b;
-    });
+    const QDir dir(paths.devices);
+    QStringList names = dir.entryList({QStringLiteral("cu.*")}, QDir::System | QDir::NoDotAndDotDot);
+    std::sort(names.begin(), names.end(), naturalOrder());
     QStringList devices;
     for (const QString &name : std::as_const(names))
-        devices.append(QDir(deviceDir).filePath(name));
+        devices.append(dir.filePath(name));
     return devices;
 }
 
 } // namespace
 
-PortDirectory::PortDirectory(QString deviceDir, QString sysRoot)
-    : m_deviceDir(std::move(deviceDir))
-    , m_sysRoot(std::move(sysRoot))
+PortDirectory::PortDirectory(SystemPaths paths)
+    : m_paths(std::move(paths))
 {
 }
 
@@ -93,9 +91,9 @@ QStringList PortDirectory::devices() const
     // COMN for every N: Windows itself says at opening whether the port exists.
     return {};
 #elif defined(Q_OS_MACOS)
-    return macDevices(m_deviceDir);
+    return macDevices(m_paths);
 #else
-    return linuxDevices(m_deviceDir, m_sysRoot);
+    return linuxDevices(m_paths);
 #endif
 }
 
@@ -109,9 +107,7 @@ QString PortDirectory::deviceFor(int number) const
     const QStringList list = devices();
     if (number >= 1 && number <= list.size())
         return list.at(number - 1);
-    QStringList present;
-    for (qsizetype i = 0; i < list.size(); ++i)
-        present.append(QStringLiteral("%1 = %2").arg(i + 1).arg(list.at(i)));
+    const QStringList present = numbered();
     throw Error(ErrorCode::PortNotFound,
                 present.isEmpty()
                     ? QStringLiteral("A porta %1 não existe; nenhuma porta serial presente.").arg(number)
@@ -125,14 +121,53 @@ QString PortDirectory::describe() const
 #if defined(Q_OS_WIN)
     return QStringLiteral("O número N abre a porta COMN.");
 #else
-    const QStringList list = devices();
-    if (list.isEmpty())
-        return QStringLiteral("nenhuma porta serial encontrada");
-    QStringList lines;
-    for (qsizetype i = 0; i < list.size(); ++i)
-        lines.append(QStringLiteral("%1 — %2").arg(i + 1).arg(list.at(i)));
-    return lines.join(u'\n');
+    const QStringList lines = numbered();
+    return lines.isEmpty() ? QStringLiteral("Nenhuma porta serial presente.") : lines.join(u'\n');
 #endif
+}
+
+QStringList PortDirectory::numbered() const
+{
+    const QStringList list = devices();
+    QStringList lines;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString known = whatItIs(list.at(i));
+        lines.append(known.isEmpty() ? QStringLiteral("%1 = %2").arg(i + 1).arg(list.at(i))
+                                     : QStringLiteral("%1 = %2 (%3)").arg(QString::number(i + 1), list.at(i), known));
+    }
+    return lines;
+}
+
+QString PortDirectory::whatItIs(const QString &device) const
+{
+    QStringList known;
+    // The tty's device in sysfs sits below the USB interface; the USB device, with its
+    // maker's strings, is the first folder up that has an idVendor.
+    const QString sysRoot = QFileInfo(m_paths.sysfs).canonicalFilePath();
+    QString usb = QFileInfo(QStringLiteral("%1/class/tty/%2/device").arg(m_paths.sysfs, QFileInfo(device).fileName()))
+                      .canonicalFilePath();
+    while (!usb.isEmpty() && usb.startsWith(sysRoot + u'/') && !QFileInfo::exists(usb + QStringLiteral("/idVendor")))
+        usb = QFileInfo(usb).path();
+    if (!usb.isEmpty() && QFileInfo::exists(usb + QStringLiteral("/idVendor"))) {
+        const QString maker = QString::fromUtf8(readSysfs(usb + QStringLiteral("/manufacturer")));
+        const QString product = QString::fromUtf8(readSysfs(usb + QStringLiteral("/product")));
+        const QString name = (maker + u' ' + product).trimmed();
+        known.append(!name.isEmpty() ? name
+                                     : QStringLiteral("USB %1:%2")
+                                           .arg(QString::fromLatin1(readSysfs(usb + QStringLiteral("/idVendor"))),
+                                                QString::fromLatin1(readSysfs(usb + QStringLiteral("/idProduct")))));
+        if (const QByteArray serial = readSysfs(usb + QStringLiteral("/serial")); !serial.isEmpty())
+            known.append(QStringLiteral("série %1").arg(QString::fromUtf8(serial)));
+    }
+
+    // The name udev gives the device by what it is, which stays the same from port to port.
+    const QString node = QFileInfo(device).canonicalFilePath();
+    const QDir byId(m_paths.devices + QStringLiteral("/serial/by-id"));
+    for (const QString &name : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (!node.isEmpty() && QFileInfo(byId.filePath(name)).canonicalFilePath() == node)
+            known.append(byId.filePath(name));
+    }
+    return known.join(QStringLiteral(", "));
 }
 
 } // namespace quarvel

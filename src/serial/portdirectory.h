@@ -5,18 +5,26 @@
 
 namespace quarvel {
 
+// Where the system keeps what port numbering and port locking read. Tests point them
+// at folders of their own; the programs always use the defaults.
+struct SystemPaths
+{
+    QString devices = QStringLiteral("/dev");
+    QString sysfs = QStringLiteral("/sys");
+    // Where serial programs keep their lock files (LCK..ttyUSB0).
+    QStringList locks{QStringLiteral("/run/lock"), QStringLiteral("/var/lock")};
+};
+
 // Which serial device a port number names. On Linux the numbers run over the serial
 // ports present, in this order: the built-in UARTs ttyS* that have hardware behind them,
 // then ttyUSB*, ttyACM*, ttyAMA* and rfcomm*, each family in number order. On macOS
 // they run over /dev/cu.*; on Windows, N is COMN. The list is read afresh each time.
-//
-// The device directory and the sysfs root are parameters so that tests can point them
-// at a directory of their own; the program always uses the defaults.
 class PortDirectory
 {
 public:
-    explicit PortDirectory(QString deviceDir = QStringLiteral("/dev"),
-                           QString sysRoot = QStringLiteral("/sys"));
+    explicit PortDirectory(SystemPaths paths = SystemPaths());
+
+    const SystemPaths &paths() const { return m_paths; }
 
     // The devices numbered 1, 2, ... in that order.
     QStringList devices() const;
@@ -25,12 +33,19 @@ public:
     // or a number past the end of the list, with a sentence that names the ports present.
     QString deviceFor(int number) const;
 
-    // One line per port, "1 — /dev/ttyUSB0", or a sentence saying there is none.
+    // The ports as the user reads them, one a line: "1 = /dev/ttyUSB0 (Prolific
+    // Technology Inc. USB-Serial Controller, série A1B2C3,
+    // /dev/serial/by-id/usb-Prolific_…-port0)", with what the system knows of the device;
+    // or a sentence saying there is none.
     QString describe() const;
 
 private:
-    QString m_deviceDir;
-    QString m_sysRoot;
+    // "1 = /dev/ttyUSB0 (…)" for each device.
+    QStringList numbered() const;
+    // What sysfs and /dev/serial/by-id say of a device, for the user to tell it apart.
+    QString whatItIs(const QString &device) const;
+
+    SystemPaths m_paths;
 };
 
 } // namespace quarvel

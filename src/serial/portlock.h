@@ -1,6 +1,7 @@
 #pragma once
 
-class QString;
+#include <QString>
+#include <QStringList>
 
 namespace quarvel {
 
@@ -8,11 +9,15 @@ namespace quarvel {
 // flock(LOCK_EX) on a descriptor of its own, the lock serial programs and libraries take
 // for exclusive use, which binds root as much as anyone. At taking it also refuses a
 // device another program holds in exclusive mode (TIOCEXCL), which root's own open
-// would pass through unnoticed.
+// would pass through unnoticed, or by a lock file (LCK..ttyUSB0) whose program still
+// runs, in any of the forms serial programs write. Qt SerialPort then writes quarvel's
+// own lock file as it opens the port; this check comes first, because Qt takes a lock
+// file of another form, or one older than 30 s, for a stale one and overwrites it.
 class PortLock
 {
 public:
-    PortLock() = default;
+    // The folders where serial programs keep their lock files.
+    explicit PortLock(QStringList lockDirs);
     PortLock(const PortLock &) = delete;
     PortLock &operator=(const PortLock &) = delete;
     ~PortLock() { release(); }
@@ -22,7 +27,15 @@ public:
     int acquire(const QString &device);
     void release();
 
+    // Who holds the device, as far as its lock file says, after acquire gave EBUSY:
+    // "minicom, processo 4242", "processo 4242", or empty when no lock file named one.
+    QString holder() const { return m_holder; }
+
 private:
+    int checkLockFiles(const QString &device);
+
+    QStringList m_lockDirs;
+    QString m_holder;
     int m_descriptor = -1;
 };
 

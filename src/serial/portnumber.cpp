@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <limits>
-
 namespace quarvel {
 
 qint16 parsePortNumber(const QString &text)
@@ -17,25 +15,13 @@ qint16 parsePortNumber(const QString &text)
                                       : QStringLiteral("“%1” não é um número de porta.").arg(number.toString()));
     };
 
-    qsizetype i = 0;
-    const bool negative = !number.isEmpty() && number.front() == u'-';
-    if (!number.isEmpty() && (number.front() == u'-' || number.front() == u'+'))
-        ++i;
-    if (i == number.size())
+    // Decimal digits only, with an optional sign: "0x10", "1e2", "1.5" and anything
+    // outside 16 bits are refused.
+    bool ok = false;
+    const qint16 value = number.toShort(&ok);
+    if (!ok)
         throw refuse();
-
-    // Accumulate as a negative value so -32768 fits, and stop as soon as it leaves the range.
-    const int limit = negative ? std::numeric_limits<qint16>::min() : -std::numeric_limits<qint16>::max();
-    int value = 0;
-    for (; i < number.size(); ++i) {
-        const QChar c = number[i];
-        if (c < u'0' || c > u'9')
-            throw refuse();
-        value = value * 10 - (c.unicode() - u'0');
-        if (value < limit)
-            throw refuse();
-    }
-    return static_cast<qint16>(negative ? value : -value);
+    return value;
 }
 
 } // namespace quarvel

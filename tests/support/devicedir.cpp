@@ -10,7 +10,8 @@ namespace quarvel::test {
 DeviceDir::DeviceDir()
 {
     if (!m_root.isValid() || !QDir(m_root.path()).mkpath(QStringLiteral("dev"))
-        || !QDir(m_root.path()).mkpath(QStringLiteral("sys/class/tty")))
+        || !QDir(m_root.path()).mkpath(QStringLiteral("sys/class/tty"))
+        || !QDir(m_root.path()).mkpath(QStringLiteral("lock")))
         throw std::runtime_error("cannot make a device directory");
 }
 

@@ -7,7 +7,7 @@
 
 namespace quarvel::test {
 
-// A device directory and a sysfs of the test's own, so port numbers name only the
+// A device directory, a sysfs and a lock folder of the test's own, so port numbers name only the
 // devices a test puts there and never a serial port of the machine.
 class DeviceDir
 {
@@ -16,7 +16,9 @@ public:
 
     QString devPath() const { return m_root.filePath(QStringLiteral("dev")); }
     QString sysPath() const { return m_root.filePath(QStringLiteral("sys")); }
-    PortDirectory ports() const { return PortDirectory(devPath(), sysPath()); }
+    // Where lock files of other programs go, for the port component to find them.
+    QString lockPath() const { return m_root.filePath(QStringLiteral("lock")); }
+    PortDirectory ports() const { return PortDirectory({devPath(), sysPath(), {lockPath()}}); }
 
     // dev/name as a link to target (a pseudo-terminal's slave); replaces an old link.
     QString link(const QString &name, const QString &target);

@@ -3,6 +3,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarvel::test {
@@ -85,6 +88,21 @@ bool PrivateDev::replug(qint64 pid, const QString &ptySlave)
                {QStringLiteral("-t"), QString::number(pid), QStringLiteral("-m"), QStringLiteral("sh"),
                 QStringLiteral("-c"), QStringLiteral("umount -l /dev/ttyUSB0 && mount --bind \"$1\" /dev/ttyUSB0"),
                 QStringLiteral("sh"), ptySlave});
+}
+
+bool PrivateDev::isolateLockDirs()
+{
+    if (geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0)
+        return false;
+    // Only once the namespace's mounts are private may anything be mounted in it.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    const auto emptied = [](const char *dir) {
+        return ::mount("quarvel-lock", dir, "tmpfs", 0, "mode=1777,size=1m") == 0;
+    };
+    struct stat var{};
+    const bool varOfItsOwn = ::lstat("/var/lock", &var) == 0 && S_ISDIR(var.st_mode);
+    return emptied("/run/lock") && (!varOfItsOwn || emptied("/var/lock"));
 }
 
 } // namespace quarvel::test

@@ -26,6 +26,13 @@ public:
 
     // A new device plugged in at /dev/ttyUSB0 of the namespace a running program is in.
     static bool replug(qint64 pid, const QString &ptySlave);
+
+    // Moves the calling test program itself into a mount namespace of its own with an
+    // empty /run/lock (and /var/lock where that is a folder of its own), so the lock
+    // files it and Qt SerialPort read and write meet none of the machine's. Called
+    // before any thread starts, which unshare requires. False, and nothing changed on
+    // the machine, when it cannot be done.
+    static bool isolateLockDirs();
 };
 
 } // namespace quarvel::test
