@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <unistd.h>
@@ -31,14 +32,17 @@ struct LockOwner
 // old UUCP's pid as a 4-byte binary integer.
 std::optional<LockOwner> readLockOwner(const QByteArray &bytes)
 {
+    // The binary form's bytes are no text: a pid's high byte is 0, and its others may
+    // read as digits.
+    const bool text = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || (c >= '!' && c <= '~'); });
+    if (bytes.size() == 4 && !text)
+        return LockOwner{qFromUnaligned<qint32>(bytes.constData()), QString()};
     static const QRegularExpression kAscii(QStringLiteral("^[ \\t]*(\\d{1,10})(?:[ \\t]+(\\S+))?[^\\n]*(?:\\n(\\S+))?"));
     const QRegularExpressionMatch match = kAscii.match(QString::fromLatin1(bytes));
     if (match.hasMatch()) {
         const QString program = match.hasCaptured(2) ? match.captured(2) : match.captured(3);
         return LockOwner{match.capturedView(1).toLongLong(), program};
     }
-    if (bytes.size() == 4)
-        return LockOwner{qFromUnaligned<qint32>(bytes.constData()), QString()};
     return std::nullopt;
 }
 
