@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -90,6 +92,29 @@ QString accessible(QWidget *widget, QAccessible::Text what)
     return face ? face->text(what) : QStringLiteral("<none>");
 }
 
+// Whether a text on show holds a character that draws as nothing, reorders what follows
+// it or breaks the line; in Label1 an LF starts each received line.
+bool hidesOrBreaks(const QString &text, const QString &label)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        if (c == u'\n' && label == u"Label1")
+            continue;
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestLook : public QObject
@@ -158,6 +183,43 @@ private slots:
         QTest::newRow("received, lines past the box: cut with …")
             << QByteArray("one\r\ntwo\r\nthree\r\n") << "Label1" << QStringLiteral("one\ntwo…");
         QTest::newRow("received, an empty line kept") << QByteArray("\r\ntwo") << "Label1" << QStringLiteral("\ntwo");
+
+        // Nothing received or stored can reorder, hide or break the text on show: every
+        // control and format character shows by its name.
+        QTest::newRow("current line, right-to-left override") << QByteArray("ALVO\xe2\x80\xae" "21") << "Label3"
+                                                              << QStringLiteral("ALVO<RLO>21");
+        QTest::newRow("current line, embeddings and overrides")
+            << QByteArray("\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad") << "Label3"
+            << QStringLiteral("<LRE><RLE><PDF><LRO>");
+        QTest::newRow("current line, isolates") << QByteArray("\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9")
+                                                << "Label3" << QStringLiteral("<LRI><RLI><FSI><PDI>");
+        QTest::newRow("current line, line and paragraph separators")
+            << QByteArray("A\xe2\x80\xa8" "B\xe2\x80\xa9" "C") << "Label3" << QStringLiteral("A<LS>B<PS>C");
+        QTest::newRow("current line, C1 controls in UTF-8") << QByteArray("\xc2\x80\xc2\x85\xc2\x9b\xc2\x9f")
+                                                             << "Label3" << QStringLiteral("<PAD><NEL><CSI><APC>");
+        QTest::newRow("current line, C1 controls in Latin-1") << QByteArray("A\x80\x85\x99\x9b\x9f") << "Label3"
+                                                               << QStringLiteral("A<PAD><NEL><SGC><CSI><APC>");
+        QTest::newRow("current line, DEL") << QByteArray("A\x7f" "B") << "Label3" << QStringLiteral("A<DEL>B");
+        QTest::newRow("current line, zero-width characters and marks")
+            << QByteArray("\xe2\x80\x8b\xe2\x80\x8c\xe2\x80\x8d\xe2\x80\x8e\xe2\x80\x8f") << "Label3"
+            << QStringLiteral("<ZWSP><ZWNJ><ZWJ><LRM><RLM>");
+        QTest::newRow("current line, byte order mark, word joiner, Arabic letter mark")
+            << QByteArray("x\xef\xbb\xbf\xe2\x81\xa0\xd8\x9c") << "Label3" << QStringLiteral("x<BOM><WJ><ALM>");
+        QTest::newRow("current line, soft hyphen in Latin-1") << QByteArray("ca\xad" "bo") << "Label3"
+                                                               << QStringLiteral("ca<SHY>bo");
+        QTest::newRow("current line, format characters without an abbreviation")
+            << QByteArray("x\xe2\x81\xa2y\xf3\xa0\x80\x81") << "Label3" << QStringLiteral("x<U+2062>y<U+E0001>");
+        QTest::newRow("current line, a no-break space and accents stay")
+            << QByteArray("A\xc3\xa7" "a\xc3\xad 1\xc2\xa0km") << "Label3" << QString::fromUtf8("Açaí 1\u00a0km");
+        QTest::newRow("received, right-to-left override") << QByteArray("ALVO\xe2\x80\xae" "12\r\n") << "Label1"
+                                                          << QStringLiteral("ALVO<RLO>12");
+        QTest::newRow("received, a line separator breaks no line") << QByteArray("one\xe2\x80\xa8two") << "Label1"
+                                                                   << QStringLiteral("one<LS>two");
+        QTest::newRow("received, NEL in Latin-1 breaks no line") << QByteArray("one\x85two") << "Label1"
+                                                                 << QStringLiteral("one<NEL>two");
+        QTest::newRow("received, a C1 escape in UTF-8") << QByteArray("\xc2\x9b" "31m") << "Label1"
+                                                        << QStringLiteral("<CSI>31m");
+        QTest::newRow("received, DEL") << QByteArray("A\x7f") << "Label1" << QStringLiteral("A<DEL>");
     }
     void whatTheLabelsShow()
     {
@@ -179,7 +241,57 @@ private slots:
             QTRY_COMPARE(shownIn->caption(), bytes);
         }
         QCOMPARE(shownIn->caption(), bytes);
-        QCOMPARE(shownIn->text(), shown);
+        QTRY_COMPARE(shownIn->text(), shown);
+        for (const QString &seen : {shownIn->text(), accessible(shownIn, QAccessible::Description)})
+            QVERIFY2(!hidesOrBreaks(seen, label), qPrintable(seen));
+    }
+
+    // The tooltip and the accessible description hold the text up to about a kibibyte,
+    // cut between whole characters and names, so that no line, however long, stalls the
+    // window when the mouse rests on it.
+    void longTextIsBoundedInTheTooltipAndDescription_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("begins");
+
+        QByteArray pairs = "A";
+        for (int i = 0; i < 2000; ++i)
+            pairs += "\xf0\x9f\x98\x80";
+        QTest::newRow("64 KiB of control bytes received") << QByteArray(65536, '\x01') << "Label1"
+                                                          << QStringLiteral("<SOH><SOH>");
+        QTest::newRow("received lines of control bytes") << QByteArray(4096, '\x1b').append("\r\n").repeated(16)
+                                                         << "Label1" << QStringLiteral("<ESC><ESC>");
+        QTest::newRow("surrogate pairs across the bound") << pairs << "Label3" << QString::fromUtf8("A\U0001F600");
+        QTest::newRow("bidi controls across the bound") << QByteArray("\xe2\x80\xae").repeated(4000) << "Label3"
+                                                        << QStringLiteral("<RLO><RLO>");
+    }
+    void longTextIsBoundedInTheTooltipAndDescription()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, label);
+        QFETCH(QString, begins);
+
+        WindowRig rig;
+        auto *shownIn = control<BytesLabel>(rig.form(), qPrintable(label));
+        shownIn->setCaption(bytes);
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), shownIn->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(shownIn, &hover);
+
+        const QString described = accessible(shownIn, QAccessible::Description);
+        QVERIFY2(described.startsWith(begins), qPrintable(described.left(40)));
+        QVERIFY2(described.size() <= 1025, qPrintable(QString::number(described.size())));
+        QVERIFY(described.endsWith(QChar(0x2026)));
+        const QStringView cut = QStringView(described).chopped(1);
+        QVERIFY2(!cut.back().isHighSurrogate(), "the cut split a surrogate pair");
+        if (begins.startsWith(u'<'))
+            QVERIFY2(cut.endsWith(u'>'), "the cut split a name");
+        QTextDocument tooltip;
+        tooltip.setHtml(shownIn->toolTip());
+        const QString read = tooltip.toPlainText();
+        QVERIFY2(read.startsWith(begins) && read.size() <= 1025, qPrintable(read.left(40)));
+        // The bytes stay whole.
+        QCOMPARE(shownIn->caption(), bytes);
     }
 
     void whatDoesNotFitEndsInAnEllipsis_data()
@@ -196,6 +308,7 @@ private slots:
         const QByteArray line = "$GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00*74," + QByteArray(500, 'x')
             + "END";
         shownIn->setCaption(line);
+        QTRY_VERIFY(!shownIn->text().isEmpty());
 
         const QString text = shownIn->text();
         QVERIFY2(text.startsWith(QStringLiteral("$GPGSV,3,1,11")), qPrintable(text));
@@ -256,27 +369,52 @@ private slots:
         QVERIFY(rig.start());
         rig.tick();
         QTest::mouseClick(control<QPushButton>(rig.form(), "Command4"), Qt::LeftButton);
-        QCOMPARE(accessible(control<QLabel>(rig.form(), "Label3"), QAccessible::Description), QStringLiteral("$GPRMC,1"));
+        QTRY_COMPARE(accessible(control<QLabel>(rig.form(), "Label3"), QAccessible::Description), QStringLiteral("$GPRMC,1"));
         QCOMPARE(accessible(control<QLabel>(rig.form(), "Label4"), QAccessible::Description), QStringLiteral("SERIAL TRANSFERINDO"));
         QCOMPARE(accessible(control<QLabel>(rig.form(), "Label7"), QAccessible::Description), QStringLiteral("4800bps"));
         QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
         QCOMPARE(accessible(control<QLabel>(rig.form(), "Label4"), QAccessible::Description), QStringLiteral("SERIAL PARADA"));
     }
 
+    // The port box's tooltip and description list the numbers as they are when the user
+    // looks: on a hover or as the box takes the focus, not as they were at start.
+    void thePortBoxDescribesTheNumbersNow_data()
+    {
+        QTest::addColumn<QString>("change"); // made to the devices after the window opened
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QStringList>("described"); // %1: the device directory
+
+        const QString one = QStringLiteral("1 = %1/ttyUSB0");
+        const QString two = QStringLiteral("2 = %1/ttyACM0");
+        QTest::newRow("as at start") << "" << "" << QStringList{one};
+        QTest::newRow("the only device gone, on a hover") << "remove ttyUSB0" << "hover"
+                                                          << QStringList{QStringLiteral("Nenhuma porta serial presente.")};
+        QTest::newRow("a device added, on a hover") << "add ttyACM0" << "hover" << QStringList{one, two};
+        QTest::newRow("a device added, on the focus") << "add ttyACM0" << "focus" << QStringList{one, two};
+    }
     void thePortBoxDescribesTheNumbersNow()
     {
+        QFETCH(QString, change);
+        QFETCH(QString, look);
+        QFETCH(QStringList, described);
+
         WindowRig rig;
         auto *text2 = control<QLineEdit>(rig.form(), "Text2");
-        const QString one = QStringLiteral("1 = %1/ttyUSB0").arg(rig.dir().devPath());
-        QCOMPARE(accessible(text2, QAccessible::Description), one);
-
         test::PtyDevice second;
-        rig.dir().link(QStringLiteral("ttyACM0"), second.slavePath());
-        text2->setFocus();
-        QTRY_VERIFY(text2->hasFocus());
-        QCOMPARE(accessible(text2, QAccessible::Description),
-                 one + QStringLiteral("\n2 = %1/ttyACM0").arg(rig.dir().devPath()));
-        QCOMPARE(text2->toolTip(), accessible(text2, QAccessible::Description));
+        if (change == u"remove ttyUSB0")
+            QVERIFY(QFile::remove(rig.dir().devPath() + QStringLiteral("/ttyUSB0")));
+        else if (change == u"add ttyACM0")
+            rig.dir().link(QStringLiteral("ttyACM0"), second.slavePath());
+        if (look == u"hover") {
+            QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), text2->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(text2, &hover);
+        } else if (look == u"focus") {
+            text2->setFocus();
+            QTRY_VERIFY(text2->hasFocus());
+        }
+        const QString expected = described.join(u'\n').arg(rig.dir().devPath());
+        QCOMPARE(accessible(text2, QAccessible::Description), expected);
+        QCOMPARE(text2->toolTip(), expected);
     }
 
     void enterPressesTheFocusedButton_data()

@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(control<MSComm>(rig.form(), "MSComm1")->CommEvent(), MSComm::kEvReceive);
         rig.form().MSComm1_OnComm();
         QVERIFY(control<Module1>(rig.form(), "Module1")->ReceivedText.isEmpty());
-        QVERIFY(control<BytesLabel>(rig.form(), "Label1")->text().isEmpty());
+        QTRY_VERIFY(control<BytesLabel>(rig.form(), "Label1")->text().isEmpty());
     }
 
     void aDeviceFailureLeavesTheReceivedTextAlone()

@@ -129,7 +129,7 @@ private slots:
         QVERIFY(control<QLabel>(rig.form(), "Label4")->isVisible());
         QVERIFY(control<Shape>(rig.form(), "Shape1")->isVisible());
         QCOMPARE(control<Shape>(rig.form(), "Shape1")->fillColour(), D);
-        QCOMPARE(control<BytesLabel>(rig.form(), "Label3")->text(), QStringLiteral("B"));
+        QTRY_COMPARE(control<BytesLabel>(rig.form(), "Label3")->text(), QStringLiteral("B"));
 
         QVERIFY(rig.start());
         QCOMPARE(control<QPushButton>(rig.form(), "Command2")->text(), QStringLiteral("PARAR"));

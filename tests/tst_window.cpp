@@ -237,20 +237,6 @@ private slots:
         QCOMPARE(onShow().size(), 1);
         QVERIFY(m_desktop.endings.isEmpty());
     }
-
-    void portBoxTooltipListsTheNumbers()
-    {
-        const auto tooltip = [this] {
-            auto *text2 = control<QLineEdit>(*m_form, "Text2");
-            QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), text2->mapToGlobal(QPoint(2, 2)));
-            QApplication::sendEvent(text2, &event);
-            return text2->toolTip();
-        };
-        QCOMPARE(tooltip(), QStringLiteral("Nenhuma porta serial presente."));
-        m_dir.addNode("ttyUSB0");
-        QCOMPARE(tooltip(), QStringLiteral("1 = %1/ttyUSB0").arg(m_dir.devPath()));
-        QFile::remove(m_dir.devPath() + "/ttyUSB0");
-    }
 };
 
 QTEST_MAIN(TestWindow)
