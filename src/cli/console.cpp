@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "serial/platform.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -17,18 +19,18 @@ constexpr char kProgramName[] = "quarvel-replay: ";
 // Back to the start of the line and clear it.
 constexpr char kClearLine[] = "\r\033[K";
 
-bool writeAll(int fd, const char *data, qsizetype size)
+bool writeAll(int fd, const QByteArray &bytes)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
+    return platform::writeSome(fd, bytes).written == bytes.size();
+}
+
+// A non-blocking send takes what the socket has room for in one call.
+platform::WriteResult sendNow(int socket, QByteArrayView bytes)
+{
+    const ssize_t n = ::send(socket, bytes.data(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n >= 0)
+        return {n, 0};
+    return {0, errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno};
 }
 
 int terminalWidth()
@@ -86,7 +88,7 @@ void Console::copyReceived(const QByteArray &bytes)
     if (m_sharesTerminal)
         m_receivedLineEnded = bytes.endsWith('\n');
     if (!m_outputWritable) {
-        if (!writeAll(STDOUT_FILENO, bytes.constData(), bytes.size()))
+        if (!writeAll(STDOUT_FILENO, bytes))
             stopCopying();
         else
             drawStatus();
@@ -106,25 +108,14 @@ void Console::copyReceived(const QByteArray &bytes)
 
 void Console::writeOutput()
 {
-    while (!m_outputPending.isEmpty()) {
-        const ssize_t n = m_outputIsSocket
-            ? ::send(STDOUT_FILENO, m_outputPending.constData(), size_t(m_outputPending.size()), MSG_DONTWAIT | MSG_NOSIGNAL)
-            : ::write(m_ownOutput, m_outputPending.constData(), size_t(m_outputPending.size()));
-        if (n > 0) {
-            m_outputPending.remove(0, n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN) {
-            m_outputWritable->setEnabled(true);
-            return;
-        }
+    const platform::WriteResult result = m_outputIsSocket ? sendNow(STDOUT_FILENO, m_outputPending)
+                                                          : platform::writeSome(m_ownOutput, m_outputPending);
+    m_outputPending.remove(0, result.written);
+    if (result.error != 0) {
         m_outputPending.clear();
         stopCopying();
-        break;
     }
-    m_outputWritable->setEnabled(false);
+    m_outputWritable->setEnabled(!m_outputPending.isEmpty());
 }
 
 void Console::stopCopying()
@@ -170,7 +161,7 @@ void Console::drawStatus()
 
 void Console::writeError(const QByteArray &bytes)
 {
-    writeAll(STDERR_FILENO, bytes.constData(), bytes.size());
+    writeAll(STDERR_FILENO, bytes);
 }
 
 } // namespace quarvel::cli

@@ -9,9 +9,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
-#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -21,7 +21,9 @@ namespace quarvel::cli {
 
 namespace {
 
-constexpr qsizetype kReadPieceSize = 4096;
+// What one wake-up reads of what the reader sends at most, so a reader that floods the
+// terminal cannot hold up the tick.
+constexpr qsizetype kReadPerWakeUp = 64 * 1024;
 
 QByteArray encoded(const QString &path)
 {
@@ -43,17 +45,15 @@ PtyOutput::PtyOutput(const QString &link, QObject *parent)
                                .arg(systemErrorText(errno))};
     }
     m_slavePath = QFile::decodeName(name);
+    // gpsd and the like open the port after dropping their privileges to a member of
+    // dialout, so it is made as the system makes a serial device: that group, mode 0660.
+    // Where the group does not exist, or is not ours to give, it stays the terminal's.
+    if (const group *dialout = ::getgrnam("dialout"); dialout && ::fchown(slave, uid_t(-1), dialout->gr_gid) == 0)
+        ::fchmod(slave, 0660);
     // Nobody but a reader holds the slave, so the terminal tells us whether there is one.
     ::close(slave);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-
-    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
-    m_readNotifier->setEnabled(false);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyOutput::readMaster);
-    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
-    m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyOutput::writePending);
 
     try {
         makeLink();
@@ -61,6 +61,13 @@ PtyOutput::PtyOutput(const QString &link, QObject *parent)
         ::close(m_master);
         throw;
     }
+
+    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    m_readNotifier->setEnabled(false);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyOutput::readMaster);
+    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyOutput::writePending);
 }
 
 PtyOutput::~PtyOutput()
@@ -94,8 +101,17 @@ void PtyOutput::makeLink()
         throw StartFailure{QStringLiteral("“%1” já existe e não é um link simbólico; ele não será substituído.")
                                .arg(m_link)};
     }
-    // A link left behind, by a run that was killed, say: the new one takes its place in
-    // one step, so a reader never finds the path missing or half made.
+    // A terminal at the link's end is there because a program holds it: another replay
+    // serving this link, most likely, which would go on where nobody reaches it.
+    struct stat pointedTo{};
+    if (::stat(link.constData(), &pointedTo) == 0 && S_ISCHR(pointedTo.st_mode)) {
+        throw StartFailure{QStringLiteral("O link “%1” aponta para %2, um dispositivo em uso (por outro "
+                                          "quarvel-replay, talvez); ele não será substituído.")
+                               .arg(m_link, QFileInfo(m_link).symLinkTarget())};
+    }
+    // A link left behind, by a run that was killed, say, to nothing or to no device: the
+    // new one takes its place in one step, so a reader never finds the path missing or
+    // half made.
     const QByteArray temporary = link + ".quarvel-replay-" + QByteArray::number(::getpid());
     ::unlink(temporary.constData());
     if (::symlink(target.constData(), temporary.constData()) != 0
@@ -138,7 +154,9 @@ void PtyOutput::readerLeft()
 
 void PtyOutput::send(const QByteArray &wireLine)
 {
-    if (!checkReader())
+    // A reader that leaves shows on the read notifier, so only the absence of one needs
+    // looking into at each tick.
+    if (!m_hasReader && !checkReader())
         return;
     if (!m_pending.isEmpty()) {
         // The line before is still going out: this one is skipped whole.
@@ -148,51 +166,49 @@ void PtyOutput::send(const QByteArray &wireLine)
     m_pending = wireLine;
     m_written = 0;
     writePending();
-    // The terminal hands the line to its reader from a kernel worker on this processor;
-    // stepping aside lets that run now, not after the rest of the tick (a hundred TCP
-    // clients take a millisecond or more).
-    sched_yield();
 }
 
 void PtyOutput::writePending()
 {
-    while (m_written < m_pending.size()) {
-        const ssize_t n = ::write(m_master, m_pending.constData() + m_written, size_t(m_pending.size() - m_written));
-        if (n > 0) {
-            m_written += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EAGAIN) {
-            m_writeNotifier->setEnabled(true);
-            return;
-        }
+    const platform::WriteResult result = platform::writeSome(m_master, QByteArrayView(m_pending).sliced(m_written));
+    m_written += result.written;
+    if (result.error != 0) {
         readerLeft();
+        return;
+    }
+    if (m_written < m_pending.size()) {
+        m_writeNotifier->setEnabled(true);
         return;
     }
     m_pending.clear();
     m_written = 0;
-    m_writeNotifier->setEnabled(false);
+    if (m_writeNotifier->isEnabled())
+        m_writeNotifier->setEnabled(false);
 }
 
 void PtyOutput::readMaster()
 {
-    QByteArray piece(kReadPieceSize, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::read(m_master, piece.data(), size_t(piece.size()));
+    QByteArray bytes(kReadPerWakeUp, Qt::Uninitialized);
+    qsizetype taken = 0;
+    bool left = false;
+    while (taken < bytes.size()) {
+        const ssize_t n = ::read(m_master, bytes.data() + taken, size_t(bytes.size() - taken));
         if (n > 0) {
-            emit received(piece.left(n));
+            taken += n;
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno == EAGAIN)
-            return;
         // EIO: the last reader closed the slave.
-        readerLeft();
-        return;
+        left = !(n < 0 && errno == EAGAIN);
+        break;
     }
+    if (taken > 0) {
+        bytes.truncate(taken);
+        emit received(bytes);
+    }
+    if (left)
+        readerLeft();
 }
 
 QString PtyOutput::state() const

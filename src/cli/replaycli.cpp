@@ -47,7 +47,8 @@ void loadFiles(const QStringList &files, LineStore &store, Console &console)
     }
 }
 
-void openOutputs(const ReplayOptions &options, Replayer &replayer, Console &console, QObject *owner)
+void openOutputs(const ReplayOptions &options, const LineStore &store, Replayer &replayer, Console &console,
+                 QObject *owner)
 {
     for (const SerialTarget &target : options.serialPorts)
         replayer.addOutput(new SerialOutput(target, options.speed, owner));
@@ -58,12 +59,39 @@ void openOutputs(const ReplayOptions &options, Replayer &replayer, Console &cons
     }
     for (const UdpTarget &target : options.udpTargets)
         replayer.addOutput(new UdpOutput(target, owner));
+    if (!options.udpTargets.isEmpty()) {
+        for (const QString &text : linesTooLongForUdp(store))
+            console.message(text);
+    }
     // Last at each tick: one write per client, the longest part of a tick.
     for (const TcpTarget &target : options.tcpServers) {
         auto *tcp = new TcpOutput(target, owner);
         replayer.addOutput(tcp);
         console.message(QStringLiteral("Servindo TCP em %1.").arg(tcp->address()));
     }
+}
+
+// Everything up to the first tick, before the event loop runs: false, with the reason
+// told, when something cannot start.
+bool prepare(const ReplayOptions &options, LineStore &store, Console &console, QObject &owner)
+{
+    try {
+        // First, so a stop that comes while the outputs are made still removes the link.
+        auto *stopSignals = new StopSignals(&owner);
+        QObject::connect(stopSignals, &StopSignals::stopRequested, &owner, [] { QCoreApplication::exit(kDone); });
+
+        loadFiles(options.files, store, console);
+        auto *replayer = new Replayer(store, options.interval, options.cycles, console, &owner);
+        openOutputs(options, store, *replayer, console, &owner);
+        QObject::connect(replayer, &Replayer::finished, &owner, [] { QCoreApplication::exit(kDone); });
+        replayer->start();
+        return true;
+    } catch (const Error &error) {
+        console.message(error.text());
+    } catch (const StartFailure &failure) {
+        console.message(failure.text);
+    }
+    return false;
 }
 
 int replay(const ReplayOptions &options)
@@ -73,23 +101,9 @@ int replay(const ReplayOptions &options)
     Console console(!options.quiet);
     LineStore store;
     QObject owner;
-    try {
-        // First, so a stop that comes while the outputs are made still removes the link.
-        auto *stopSignals = new StopSignals(&owner);
-        QObject::connect(stopSignals, &StopSignals::stopRequested, &owner, [] { QCoreApplication::exit(kDone); });
-
-        loadFiles(options.files, store, console);
-        auto *replayer = new Replayer(store, options.interval, options.cycles, console, &owner);
-        openOutputs(options, *replayer, console, &owner);
-        QObject::connect(replayer, &Replayer::finished, &owner, [] { QCoreApplication::exit(kDone); });
-        replayer->start();
-        return QCoreApplication::exec();
-    } catch (const Error &error) {
-        console.message(error.text());
-    } catch (const StartFailure &failure) {
-        console.message(failure.text);
-    }
-    return kCannotStart;
+    if (!prepare(options, store, console, owner))
+        return kCannotStart;
+    return QCoreApplication::exec();
 }
 
 } // namespace

@@ -56,9 +56,6 @@ void Replayer::start()
 
 void Replayer::tick()
 {
-    // An expiry the grid had already counted when it was stopped.
-    if (m_ticksToSend > 0 && m_ticks >= m_ticksToSend)
-        return;
     const std::optional<QByteArray> line = takeNextLine(m_store, m_lineCursor);
     if (line)
         m_shown = *line;

@@ -32,6 +32,7 @@ public:
              QObject *parent = nullptr);
 
     void addOutput(Output *output);
+    // Throws StartFailure when the system refuses the timer.
     void start();
 
 signals:

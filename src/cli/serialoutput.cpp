@@ -1,6 +1,7 @@
 #include "serialoutput.h"
 
 #include "error.h"
+#include "serial/linesettings.h"
 #include "serial/mscomm.h"
 
 #include <QTimer>
@@ -21,7 +22,7 @@ SerialOutput::SerialOutput(const SerialTarget &target, int speed, QObject *paren
     : Output(parent)
     , m_port(new MSComm(PortDirectory(), this))
     , m_retry(new QTimer(this))
-    , m_name(target.devicePath.isEmpty() ? QString::number(target.number) : target.devicePath)
+    , m_speed(speed)
 {
     m_retry->setInterval(kRetryInterval);
     connect(m_retry, &QTimer::timeout, this, &SerialOutput::retry);
@@ -33,6 +34,8 @@ SerialOutput::SerialOutput(const SerialTarget &target, int speed, QObject *paren
     else
         m_port->setDevicePath(target.devicePath);
     m_port->setPortOpen(true);
+    // Named as the user finds it on the machine, whichever way it was given.
+    m_name = target.devicePath.isEmpty() ? PortDirectory().deviceFor(target.number) : target.devicePath;
 }
 
 void SerialOutput::send(const QByteArray &wireLine)
@@ -48,8 +51,8 @@ bool SerialOutput::drained() const
 
 QString SerialOutput::state() const
 {
-    return m_port->PortOpen() ? QStringLiteral("serial %1").arg(m_name)
-                              : QStringLiteral("serial %1 (ausente)").arg(m_name);
+    const QString port = QStringLiteral("serial %1 a %2 bit/s").arg(m_name).arg(m_speed);
+    return m_port->PortOpen() ? port : QStringLiteral("%1 (ausente)").arg(port);
 }
 
 void SerialOutput::onComm()

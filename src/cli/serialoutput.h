@@ -33,7 +33,9 @@ private:
 
     MSComm *m_port = nullptr;
     QTimer *m_retry = nullptr;
+    // The device, by its path.
     QString m_name;
+    int m_speed = 0;
 };
 
 } // namespace quarvel::cli

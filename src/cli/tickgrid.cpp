@@ -36,15 +36,20 @@ void TickGrid::start()
     // The kernel keeps the period from an absolute first expiry, so each deadline is
     // start + k × interval, not "interval after the last tick was handled".
     itimerspec period{};
-    ::clock_gettime(CLOCK_MONOTONIC, &period.it_value);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_interval);
     period.it_interval.tv_sec = seconds.count();
     period.it_interval.tv_nsec = std::chrono::nanoseconds(m_interval - seconds).count();
-    ::timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &period, nullptr);
+    if (::clock_gettime(CLOCK_MONOTONIC, &period.it_value) != 0
+        || ::timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &period, nullptr) != 0) {
+        throw StartFailure{QStringLiteral("Não foi possível acertar o relógio das linhas: %1.")
+                               .arg(systemErrorText(errno))};
+    }
 }
 
 void TickGrid::stop()
 {
+    // Off first: an expiry already counted, or a disarm the system refused, ticks no more.
+    m_notifier->setEnabled(false);
     const itimerspec disarmed{};
     ::timerfd_settime(m_timer, 0, &disarmed, nullptr);
 }

@@ -19,7 +19,7 @@ public:
     explicit TickGrid(std::chrono::milliseconds interval, QObject *parent = nullptr);
     ~TickGrid() override;
 
-    // The first tick comes at once.
+    // The first tick comes at once. Throws StartFailure when the system refuses the timer.
     void start();
     void stop();
 

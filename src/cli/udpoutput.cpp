@@ -1,5 +1,9 @@
 #include "udpoutput.h"
 
+#include "numbertext.h"
+#include "replay/linestore.h"
+#include "replay/replaytick.h"
+
 #include <QHostInfo>
 #include <QUdpSocket>
 
@@ -24,6 +28,8 @@ UdpOutput::UdpOutput(const UdpTarget &target, QObject *parent)
 
 void UdpOutput::send(const QByteArray &wireLine)
 {
+    if (wireLine.size() > kMaxDatagram)
+        return;
     // A refused datagram (no receiver yet) is the receiver's loss, not a fault here.
     m_socket->writeDatagram(wireLine, m_address, m_port);
 }
@@ -31,6 +37,21 @@ void UdpOutput::send(const QByteArray &wireLine)
 QString UdpOutput::state() const
 {
     return QStringLiteral("udp %1").arg(m_shownTarget);
+}
+
+QStringList linesTooLongForUdp(const LineStore &store)
+{
+    QStringList texts;
+    // Load order is from the highest position down.
+    for (int position = store.count() - 1; position >= 0; --position) {
+        const qsizetype size = wireLine(store.at(position)).size();
+        if (size <= UdpOutput::kMaxDatagram)
+            continue;
+        texts << QStringLiteral("A linha %1 tem %2 bytes com o CR LF, mais do que cabe num datagrama UDP (%3): "
+                                "ela não será enviada por UDP.")
+                     .arg(countText(store.count() - position), countText(size), countText(UdpOutput::kMaxDatagram));
+    }
+    return texts;
 }
 
 } // namespace quarvel::cli

@@ -4,18 +4,27 @@
 #include "cli/output.h"
 
 #include <QHostAddress>
+#include <QStringList>
 
 class QUdpSocket;
+
+namespace quarvel {
+class LineStore;
+}
 
 namespace quarvel::cli {
 
 // Sends each line, CR LF included, as one datagram. Nothing answers a datagram, so a
-// receiver that is not there loses the lines and nobody is told.
+// receiver that is not there loses the lines and nobody is told. A line too long for
+// one datagram is skipped.
 class UdpOutput : public Output
 {
     Q_OBJECT
 
 public:
+    // The most an IPv4 datagram carries.
+    static constexpr qsizetype kMaxDatagram = 65507;
+
     // Looks the host up at once; throws StartFailure.
     explicit UdpOutput(const UdpTarget &target, QObject *parent = nullptr);
 
@@ -28,5 +37,9 @@ private:
     quint16 m_port = 0;
     QString m_shownTarget;
 };
+
+// A sentence for each stored line that, with its CR LF, is too long for one datagram,
+// naming it by its place in the cycle.
+QStringList linesTooLongForUdp(const LineStore &store);
 
 } // namespace quarvel::cli

@@ -1,6 +1,7 @@
 // quarvel-replay, the real binary, with pseudo-terminals, loopback sockets and, for a
 // device pulled and plugged back, a private /dev of its own.
 
+#include "cli/udpoutput.h"
 #include "shipped/gpsd.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
@@ -24,11 +25,15 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <memory>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+using quarvel::cli::UdpOutput;
 using quarvel::test::Gpsd;
 using quarvel::test::NmeaFixes;
 using quarvel::test::PrivateDev;
@@ -311,6 +316,63 @@ private slots:
         QVERIFY(!replay.messages().contains(u'\r'));
     }
 
+    void theVirtualPortIsMadeLikeASerialDevice()
+    {
+        const group *dialout = ::getgrnam("dialout");
+        if (!dialout)
+            QSKIP("This machine has no group dialout.");
+        const QString link = m_dir.filePath(QStringLiteral("dialout-link"));
+        Replay replay;
+        replay.start({QStringLiteral("--pty"), link, m_file});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
+        struct stat port{};
+        QCOMPARE(::stat(QFile::encodeName(link).constData(), &port), 0);
+        QVERIFY(S_ISCHR(port.st_mode));
+        QCOMPARE(port.st_gid, dialout->gr_gid);
+        QCOMPARE(port.st_mode & 07777, mode_t(0660));
+    }
+
+    void aLinkIsReplacedOnlyWhenItLeadsToNoDevice_data()
+    {
+        QTest::addColumn<QString>("leadsTo");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("nothing") << "/nonexistent" << true;
+        QTest::newRow("a file") << "FILE" << true;
+        QTest::newRow("a terminal another replay serves") << "SERVED" << false;
+    }
+
+    void aLinkIsReplacedOnlyWhenItLeadsToNoDevice()
+    {
+        QFETCH(QString, leadsTo);
+        QFETCH(bool, replaced);
+        const QString link = m_dir.filePath(QStringLiteral("taken-link"));
+        QFile::remove(link);
+        Replay first;
+        if (leadsTo == u"SERVED") {
+            first.start({QStringLiteral("--pty"), link, m_file});
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).symLinkTarget().startsWith(QStringLiteral("/dev/pts/")), kTimeoutMs);
+            leadsTo = QFileInfo(link).symLinkTarget();
+        } else {
+            QVERIFY(QFile::link(leadsTo == u"FILE" ? m_file : leadsTo, link));
+        }
+        const QString before = QFileInfo(link).symLinkTarget();
+
+        Replay second;
+        second.start({QStringLiteral("--pty"), link, m_file});
+        if (replaced) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).symLinkTarget().startsWith(QStringLiteral("/dev/pts/")), kTimeoutMs);
+            QVERIFY(second.running());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(second.ended(), kTimeoutMs);
+        QCOMPARE(second.exitCode(), 1);
+        QCOMPARE(second.messages(), QStringLiteral("quarvel-replay: O link “%1” aponta para %2, um dispositivo em uso "
+                                                   "(por outro quarvel-replay, talvez); ele não será substituído.\n")
+                                        .arg(link, before));
+        QCOMPARE(QFileInfo(link).symLinkTarget(), before);
+        QVERIFY(first.running());
+    }
+
     // The shipped sample, played to gpsd through a virtual port, across a wrap of the
     // cycle: gpsd turns it into fixes true to the sample, passes its headings on to its
     // clients, and reports the sample's satellites in view at every sky report, after
@@ -373,26 +435,34 @@ private slots:
     {
         // Standard error a terminal: one status line, rewritten in place at every tick.
         PtyDevice terminal;
+        PtyDevice device;
         const QByteArray path = QFile::encodeName(terminal.slavePath());
         QProcess process;
         process.setChildProcessModifier([path] {
             const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY);
+            // Wide enough for the whole status line, which is cut to the terminal's width.
+            const winsize wide{24, 200, 0, 0};
+            ::ioctl(fd, TIOCSWINSZ, &wide);
             ::dup2(fd, STDERR_FILENO);
         });
         process.start(QStringLiteral(QUARVEL_REPLAY_BINARY),
-                      {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:9"), QStringLiteral("-i"), QStringLiteral("10"),
+                      {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:9"), QStringLiteral("-d"), device.slavePath(),
+                       QStringLiteral("-s"), QStringLiteral("4800"), QStringLiteral("-i"), QStringLiteral("10"),
                        QStringLiteral("-c"), QStringLiteral("2"), m_file});
         QVERIFY(process.waitForFinished(kTimeoutMs));
         QCOMPARE(process.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(terminal.received().endsWith("\r\033[K"), kTimeoutMs);
         const QByteArray shown = terminal.received();
         QVERIFY(!shown.contains('\n'));
-        // Every tick's line, the wrap tick still in the cycle it ends.
+        // Every tick's line, the wrap tick still in the cycle it ends; each output as the
+        // user gave it, a serial one by its device and speed.
+        const QByteArray outputs = " \xc2\xb7 serial " + QFile::encodeName(device.slavePath())
+            + " a 4800 bit/s \xc2\xb7 udp 127.0.0.1:9";
         QList<QByteArray> expected;
         for (const QByteArray cycle : {"1", "2"}) {
             for (const QByteArray line : {"1", "2", "3", "4"})
-                expected.append("linha " + line + " de 4 \xc2\xb7 ciclo " + cycle + " \xc2\xb7 udp 127.0.0.1:9");
-            expected.append("linha 4 de 4, de novo \xc2\xb7 ciclo " + cycle + " \xc2\xb7 udp 127.0.0.1:9");
+                expected.append("linha " + line + " de 4 \xc2\xb7 ciclo " + cycle + outputs);
+            expected.append("linha 4 de 4, de novo \xc2\xb7 ciclo " + cycle + outputs);
         }
         QList<QByteArray> statuses = shown.split('\r');
         statuses.removeAll(QByteArray());
@@ -657,6 +727,28 @@ private slots:
         for (const QByteArray &line : cycleOf(kLines))
             expected.append(line + "\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(datagrams, expected, kTimeoutMs);
+    }
+
+    void aLineTooLongForADatagramIsToldOnceAndSkipped()
+    {
+        const QList<QByteArray> lines{"$A,a", QByteArray(UdpOutput::kMaxDatagram - 1, 'x'), "$C,c"};
+        const QString file = writeFile(QStringLiteral("too-long.nmea"), wire(lines));
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        QList<QByteArray> datagrams;
+        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
+            while (receiver.hasPendingDatagrams())
+                datagrams.append(receiver.receiveDatagram().data());
+        });
+        Replay replay;
+        replay.start({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()),
+                      QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-i"), QStringLiteral("10"), file});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+        const QList<QByteArray> expected{"$A,a\r\n", "$C,c\r\n", "$C,c\r\n"};
+        QTRY_COMPARE_WITH_TIMEOUT(datagrams, expected + expected, kTimeoutMs);
+        QCOMPARE(replay.messages(), QStringLiteral("quarvel-replay: A linha 2 tem 65.508 bytes com o CR LF, mais do que "
+                                                   "cabe num datagrama UDP (65.507): ela não será enviada por UDP.\n"));
     }
 
     void portsListedByNumber()
