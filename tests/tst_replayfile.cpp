@@ -2,6 +2,7 @@
 #include "replay/linestore.h"
 #include "replay/replayfile.h"
 #include "support/readfault.h"
+#include "support/replaceaftercheck.h"
 #include "support/storelines.h"
 #include "support/wirelines.h"
 
@@ -167,6 +168,27 @@ private slots:
                                                   "dispositivo de blocos, não um arquivo comum.")
                                        .arg(path));
         }
+    }
+
+    // A path that another program replaces by a FIFO between the look at its kind and
+    // its opening is refused all the same, at once, without waiting for a writer.
+    void aFileReplacedByAFifoAfterTheCheckIsNotRead()
+    {
+        const QString path = fixture(QStringLiteral("replaced.nmea"), "A\n");
+        const QString fifo = m_dir.filePath(QStringLiteral("replacement.fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        LineStore store;
+        const test::ReplaceAfterCheck replace(path, fifo);
+        try {
+            loadReplayFile(path, store);
+            QFAIL("the load did not fail");
+        } catch (const Error &error) {
+            QCOMPARE(error.text(), QStringLiteral("não foi possível abrir o arquivo \"%1\": o caminho é um pipe nomeado "
+                                                  "(FIFO), não um arquivo comum.")
+                                       .arg(path));
+        }
+        QCOMPARE(store.count(), 0);
+        QVERIFY(!QFile::exists(fifo));
     }
 
     // Root reads every file, so as root the load runs in a child that has become nobody.
