@@ -1,0 +1,455 @@
+#!/usr/bin/env python3
+"""Mutation runner: how many small faults in the code the test suite notices.
+
+Each mutant is one change to one place of the source (a comparison flipped or moved
+by one, + and - swapped, && and || swapped, a condition negated, a call deleted, a
+returned or literal constant changed). The runner applies one mutant at a time in a
+scratch git worktree of its own, builds incrementally, runs the test programs that
+exercise that room with a timeout, and records what became of the mutant:
+
+  killed         a test failed
+  survived       every test passed
+  timeout        the tests ran out of time (counted as killed: the fault was noticed)
+  build-failure  the mutant does not compile (not counted)
+
+Survivors are then read by hand: an equivalent mutant (the program behaves the same)
+is listed in an equivalents file and not counted; the others are real gaps.
+
+  tools/mutate.py list   --rooms replay,serial
+  tools/mutate.py run    --commit main --rooms replay --per-room 50 --workers 3 --out run.jsonl
+  tools/mutate.py report run.jsonl [--equivalent equivalent.txt]
+
+Scratch worktrees are made under --scratch (default /work/wt/mut-N) from the commit
+measured; nothing else is touched. Each worker builds with --jobs build jobs.
+"""
+
+import argparse
+import concurrent.futures
+import fnmatch
+import json
+import os
+import random
+import re
+import subprocess
+import sys
+import threading
+import time
+from dataclasses import asdict, dataclass
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+
+# The rooms of the tree, and the test programs that run their code. The shipped-binary
+# tests (tst_shipped and the packaging they need) take minutes, so a survivor of the
+# room's tests is run once more against the whole suite before it counts as one.
+ROOMS = {
+    "replay": {
+        "files": ["src/replay/*.cpp", "src/replay/*.h", "src/error.cpp", "src/error.h"],
+        "tests": ["tst_linesplitter", "tst_replayfile", "tst_loading", "tst_transfer", "tst_window",
+                  "tst_replaycli"],
+    },
+    "serial": {
+        "files": ["src/serial/*.cpp", "src/serial/*.h", "src/systemerror.cpp"],
+        "tests": ["tst_portnumber", "tst_linesettings", "tst_mscomm", "tst_transfer", "tst_fielddevice",
+                  "tst_speedreceive", "tst_window", "tst_replaycli"],
+    },
+    "window": {
+        "files": ["src/window/*.cpp", "src/window/*.h", "src/main.cpp"],
+        "tests": ["tst_window", "tst_loading", "tst_transfer", "tst_speedreceive", "tst_look", "tst_fielddevice",
+                  "tst_winresources"],
+    },
+    "cli": {
+        "files": ["src/cli/*.cpp", "src/cli/*.h"],
+        "tests": ["tst_options", "tst_replaycli"],
+    },
+}
+WHOLE_SUITE = "."
+
+KEYWORDS = {"return", "if", "while", "for", "switch", "case", "else", "do", "delete", "throw", "new", "sizeof",
+            "static_assert", "Q_ASSERT", "Q_ASSERT_X", "Q_UNUSED", "Q_OBJECT", "Q_EMIT", "goto", "using", "typedef",
+            "template", "namespace", "class", "struct", "enum", "operator", "default", "break", "continue"}
+
+
+@dataclass
+class Mutant:
+    path: str
+    line: int
+    column: int
+    operator: str
+    original: str
+    replacement: str
+    offset: int  # in the file's text
+
+    @property
+    def key(self):
+        return f"{self.path}:{self.line}:{self.column}:{self.operator}:{self.replacement.strip()}"
+
+
+def code_mask(text):
+    """For each character, whether it is code: not in a comment, a string or a character literal."""
+    mask = [True] * len(text)
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            for k in range(i, j):
+                mask[k] = False
+            i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            for k in range(i, j):
+                mask[k] = False
+            i = j
+        elif c == '"' or c == "'":
+            if c == "'" and i > 0 and (text[i - 1].isalnum()):  # digit separators, u8'...'
+                i += 1
+                continue
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            for k in range(i, min(j + 1, n)):
+                mask[k] = False
+            i = j + 1
+        else:
+            i += 1
+    # Preprocessor lines and assertions, compiled out in the measured build, are not code to mutate.
+    for m in re.finditer(r"^[ \t]*#.*$|^.*\bQ_ASSERT(_X)?\b.*$|^.*\bstatic_assert\b.*$", text, re.M):
+        for k in range(m.start(), m.end()):
+            mask[k] = False
+    return mask
+
+
+def matching_paren(text, mask, open_at):
+    depth = 0
+    for k in range(open_at, len(text)):
+        if not mask[k]:
+            continue
+        if text[k] == "(":
+            depth += 1
+        elif text[k] == ")":
+            depth -= 1
+            if depth == 0:
+                return k
+    return -1
+
+
+SWAPS = [
+    # (operator name, pattern, replacements)
+    ("relational", r"(?<=\s)==(?=\s)", ["!="]),
+    ("relational", r"(?<=\s)!=(?=\s)", ["=="]),
+    ("relational", r"(?<=\s)<(?=\s)", [">"]),
+    ("relational", r"(?<=\s)>(?=\s)", ["<"]),
+    ("relational", r"(?<=\s)<=(?=\s)", [">="]),
+    ("relational", r"(?<=\s)>=(?=\s)", ["<="]),
+    ("boundary", r"(?<=\s)<(?=\s)", ["<="]),
+    ("boundary", r"(?<=\s)<=(?=\s)", ["<"]),
+    ("boundary", r"(?<=\s)>(?=\s)", [">="]),
+    ("boundary", r"(?<=\s)>=(?=\s)", [">"]),
+    ("arithmetic", r"(?<=\s)\+(?=\s)", ["-"]),
+    ("arithmetic", r"(?<=\s)-(?=\s)", ["+"]),
+    ("arithmetic", r"(?<=\s)\+=(?=\s)", ["-="]),
+    ("arithmetic", r"(?<=\s)-=(?=\s)", ["+="]),
+    ("arithmetic", r"\+\+", ["--"]),
+    ("arithmetic", r"(?<![-\w>])--(?!>)", ["++"]),
+    ("logical", r"(?<=\s)&&(?=\s)", ["||"]),
+    ("logical", r"(?<=\s)\|\|(?=\s)", ["&&"]),
+    ("constant", r"\btrue\b", ["false"]),
+    ("constant", r"\bfalse\b", ["true"]),
+]
+
+CALL_STATEMENT = re.compile(
+    r"^(?P<indent>[ \t]*)(?P<stmt>(?:emit\s+)?(?:::)?[A-Za-z_~][\w:]*(?:\s*(?:\.|->)\s*[A-Za-z_~][\w:]*|\(\))*\s*\(.*\)\s*;)[ \t]*$",
+    re.M)
+INT_LITERAL = re.compile(r"(?<![\w.])(\d+)(?![\w.])")
+RETURN_CONST = re.compile(r"\breturn\s+(true|false|-?\d+)\s*;")
+
+
+def mutants_of(path, text):
+    mask = code_mask(text)
+    line_starts = [0] + [m.end() for m in re.finditer("\n", text)]
+
+    def where(offset):
+        lo, hi = 0, len(line_starts) - 1
+        while lo < hi:
+            mid = (lo + hi + 1) // 2
+            if line_starts[mid] <= offset:
+                lo = mid
+            else:
+                hi = mid - 1
+        return lo + 1, offset - line_starts[lo] + 1
+
+    found = []
+
+    def add(operator, start, end, replacement):
+        if not all(mask[start:end]):
+            return
+        line, column = where(start)
+        found.append(Mutant(path, line, column, operator, text[start:end], replacement, start))
+
+    for operator, pattern, replacements in SWAPS:
+        for m in re.finditer(pattern, text):
+            # Templates and streams have no spaces around < and >; the shift operators are left alone.
+            before = text[m.start() - 1] if m.start() > 0 else ""
+            after = text[m.end()] if m.end() < len(text) else ""
+            if m.group(0) in ("<", ">") and (before in "<>" or after in "<>="):
+                continue
+            for r in replacements:
+                add(operator, m.start(), m.end(), r)
+
+    # Negated conditions.
+    for m in re.finditer(r"\b(if|while)\s*\(", text):
+        open_at = m.end() - 1
+        if not mask[m.start()]:
+            continue
+        close = matching_paren(text, mask, open_at)
+        if close < 0:
+            continue
+        cond = text[open_at + 1:close]
+        add("negate", open_at + 1, close, f"!({cond})")
+
+    # Deleted calls: a statement of its own that is only a call.
+    for m in CALL_STATEMENT.finditer(text):
+        stmt = m.group("stmt")
+        first = re.match(r"(?:emit\s+)?(?:::)?([A-Za-z_~]\w*)", stmt).group(1)
+        if first in KEYWORDS or stmt.count("(") != stmt.count(")"):
+            continue
+        # Not the continuation of a statement begun on an earlier line.
+        previous = text[:m.start()].rstrip()
+        if previous and previous[-1] not in ";{}:)":
+            continue
+        add("delete-call", m.start("stmt"), m.end("stmt"), "{}")
+
+    # Returned constants, and integer literals moved by one.
+    for m in RETURN_CONST.finditer(text):
+        value = m.group(1)
+        if value in ("true", "false"):
+            continue  # covered by the constant swap
+        add("return-constant", m.start(1), m.end(1), str(int(value) + 1) if value != "1" else "0")
+    for m in INT_LITERAL.finditer(text):
+        value = int(m.group(1))
+        start = m.start(1)
+        if text.startswith("0x", start) or text.startswith("0X", start):
+            continue
+        add("literal", start, m.end(1), str(value + 1))
+    return found
+
+
+def room_files(room):
+    files = []
+    for pattern in ROOMS[room]["files"]:
+        files.extend(sorted(str(p.relative_to(ROOT)) for p in ROOT.glob(pattern)))
+    return files
+
+
+def list_mutants(rooms, root=ROOT):
+    result = {}
+    for room in rooms:
+        ms = []
+        for pattern in ROOMS[room]["files"]:
+            for p in sorted(root.glob(pattern)):
+                rel = str(p.relative_to(root))
+                ms.extend(mutants_of(rel, p.read_text(encoding="utf-8")))
+        result[room] = ms
+    return result
+
+
+def run(cmd, cwd, timeout=None, env=None):
+    try:
+        p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout,
+                           env=env, text=True, errors="replace")
+        return p.returncode, p.stdout
+    except subprocess.TimeoutExpired as e:
+        out = e.stdout or ""
+        if isinstance(out, bytes):
+            out = out.decode(errors="replace")
+        return None, out
+
+
+class Worker:
+    def __init__(self, index, commit, scratch, jobs):
+        self.tree = Path(f"{scratch}-{index}")
+        self.build = self.tree / "build"
+        self.jobs = jobs
+        self.commit = commit
+
+    def prepare(self):
+        if not self.tree.exists():
+            subprocess.run(["git", "-C", str(ROOT), "worktree", "add", "--detach", str(self.tree), self.commit],
+                           check=True, stdout=subprocess.DEVNULL)
+        else:
+            subprocess.run(["git", "-C", str(self.tree), "checkout", "--quiet", "--detach", "--force", self.commit],
+                           check=True)
+            subprocess.run(["git", "-C", str(self.tree), "clean", "-fdq", "-e", "build"], check=True)
+        if not (self.build / "build.ninja").exists():
+            subprocess.run(["cmake", "-S", str(self.tree), "-B", str(self.build), "-G", "Ninja",
+                            "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DBUILD_TESTING=ON"], check=True,
+                           stdout=subprocess.DEVNULL)
+        rc, out = run(["cmake", "--build", str(self.build), "--parallel", str(self.jobs)], self.tree)
+        if rc != 0:
+            raise RuntimeError(f"the unmutated tree does not build in {self.tree}:\n{out[-3000:]}")
+
+    def tests_pass(self, regex, timeout):
+        rc, out = run(["ctest", "--test-dir", str(self.build), "-R", regex, "--stop-on-failure", "--timeout",
+                       str(timeout), "--output-on-failure"], self.tree, timeout=timeout * 3)
+        if rc is None or "***Timeout" in out:
+            return "timeout", out
+        return ("survived" if rc == 0 else "killed"), out
+
+    def try_mutant(self, mutant, tests, timeout, confirm):
+        source = self.tree / mutant.path
+        original = source.read_text(encoding="utf-8")
+        here = original[mutant.offset:mutant.offset + len(mutant.original)]
+        if here != mutant.original:
+            return "stale", f"expected {mutant.original!r} at {mutant.key}, found {here!r}"
+        source.write_text(original[:mutant.offset] + mutant.replacement
+                          + original[mutant.offset + len(mutant.original):], encoding="utf-8")
+        try:
+            rc, out = run(["cmake", "--build", str(self.build), "--parallel", str(self.jobs)], self.tree,
+                          timeout=1200)
+            if rc != 0:
+                return "build-failure", out[-2000:]
+            regex = "^(" + "|".join(tests) + ")$"
+            outcome, out = self.tests_pass(regex, timeout)
+            if outcome == "survived" and confirm:
+                outcome, out = self.tests_pass(WHOLE_SUITE, max(timeout, 300))
+            return outcome, failing_tests(out)
+        finally:
+            source.write_text(original, encoding="utf-8")
+
+
+def failing_tests(out):
+    lines = [l for l in out.splitlines() if "FAIL!" in l or "***Failed" in l or "***Timeout" in l
+             or "Exception" in l]
+    return "\n".join(lines[:6])
+
+
+def command_list(args):
+    rooms = args.rooms.split(",")
+    for room, ms in list_mutants(rooms).items():
+        by_op = {}
+        for m in ms:
+            by_op[m.operator] = by_op.get(m.operator, 0) + 1
+        print(f"{room}: {len(ms)} mutants {by_op}")
+        if args.verbose:
+            for m in ms:
+                print(f"  {m.key}  {m.original!r} -> {m.replacement!r}")
+
+
+def command_run(args):
+    rooms = args.rooms.split(",")
+    commit = subprocess.run(["git", "-C", str(ROOT), "rev-parse", args.commit], check=True,
+                            stdout=subprocess.PIPE, text=True).stdout.strip()
+    workers = [Worker(i + 1, commit, args.scratch, args.jobs) for i in range(args.workers)]
+    print(f"preparing {len(workers)} scratch trees at {commit[:12]}", flush=True)
+    with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
+        list(pool.map(lambda w: w.prepare(), workers))
+
+    # The mutants come from the measured commit's own text.
+    chosen = []
+    rng = random.Random(args.seed)
+    done = set()
+    if args.out and os.path.exists(args.out) and args.resume:
+        with open(args.out) as f:
+            done = {json.loads(l)["key"] for l in f if l.strip()}
+    for room, ms in list_mutants(rooms, workers[0].tree).items():
+        if args.only:
+            ms = [m for m in ms if any(fnmatch.fnmatch(m.path, p) for p in args.only.split(","))]
+        sample = ms if args.per_room <= 0 or len(ms) <= args.per_room else rng.sample(ms, args.per_room)
+        chosen.extend((room, m) for m in sample if m.key not in done)
+    print(f"{len(chosen)} mutants to try", flush=True)
+
+    lock = threading.Lock()
+    free = list(workers)
+    out = open(args.out, "a") if args.out else sys.stdout
+    counter = [0]
+
+    def one(item):
+        room, mutant = item
+        with lock:
+            worker = free.pop()
+        try:
+            started = time.monotonic()
+            outcome, detail = worker.try_mutant(mutant, ROOMS[room]["tests"], args.timeout, not args.no_confirm)
+            record = dict(asdict(mutant), key=mutant.key, room=room, outcome=outcome, detail=detail,
+                          commit=commit, seconds=round(time.monotonic() - started, 1))
+            with lock:
+                counter[0] += 1
+                out.write(json.dumps(record) + "\n")
+                out.flush()
+                print(f"[{counter[0]}/{len(chosen)}] {outcome:13} {mutant.key} "
+                      f"{mutant.original!r}->{mutant.replacement[:40]!r}", flush=True)
+        finally:
+            with lock:
+                free.append(worker)
+
+    with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
+        list(pool.map(one, chosen))
+
+
+def command_report(args):
+    records = {}
+    for name in args.results:
+        with open(name) as f:
+            for l in f:
+                if l.strip():
+                    r = json.loads(l)
+                    records[r["key"]] = r
+    equivalent = set()
+    if args.equivalent:
+        with open(args.equivalent) as f:
+            equivalent = {l.split("#")[0].strip() for l in f if l.split("#")[0].strip()}
+    rooms = {}
+    for r in records.values():
+        rooms.setdefault(r["room"], []).append(r)
+    commits = sorted({r["commit"][:12] for r in records.values()})
+    print(f"commit(s) measured: {', '.join(commits)}")
+    print(f"{'room':8} {'tried':>5} {'killed':>6} {'timeout':>7} {'build':>5} {'equiv':>5} {'survived':>8} {'score':>6}")
+    for room, rs in sorted(rooms.items()):
+        count = lambda o: sum(1 for r in rs if r["outcome"] == o)
+        killed, timeout, build = count("killed"), count("timeout"), count("build-failure")
+        survivors = [r for r in rs if r["outcome"] == "survived"]
+        eq = [r for r in survivors if r["key"] in equivalent]
+        real = [r for r in survivors if r["key"] not in equivalent]
+        counted = killed + timeout + len(real)
+        score = 100.0 * (killed + timeout) / counted if counted else 100.0
+        print(f"{room:8} {len(rs):5} {killed:6} {timeout:7} {build:5} {len(eq):5} {len(real):8} {score:5.1f}%")
+        if args.verbose:
+            for r in real:
+                print(f"    gap: {r['key']}  {r['original']!r} -> {r['replacement']!r}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = parser.add_subparsers(dest="command", required=True)
+    p = sub.add_parser("list")
+    p.add_argument("--rooms", default=",".join(ROOMS))
+    p.add_argument("-v", "--verbose", action="store_true")
+    p.set_defaults(func=command_list)
+    p = sub.add_parser("run")
+    p.add_argument("--commit", default="HEAD")
+    p.add_argument("--rooms", default=",".join(ROOMS))
+    p.add_argument("--only", help="comma-separated globs of the files to mutate")
+    p.add_argument("--per-room", type=int, default=50, help="a random sample of this many per room (0: all)")
+    p.add_argument("--seed", type=int, default=22)
+    p.add_argument("--workers", type=int, default=3)
+    p.add_argument("--jobs", type=int, default=2, help="build jobs per worker")
+    p.add_argument("--timeout", type=int, default=120, help="seconds per test program")
+    p.add_argument("--scratch", default="/work/wt/mut")
+    p.add_argument("--out")
+    p.add_argument("--resume", action="store_true", help="skip the mutants already in --out")
+    p.add_argument("--no-confirm", action="store_true", help="do not rerun survivors against the whole suite")
+    p.set_defaults(func=command_run)
+    p = sub.add_parser("report")
+    p.add_argument("results", nargs="+")
+    p.add_argument("--equivalent", help="keys of mutants read and found equivalent, one a line")
+    p.add_argument("-v", "--verbose", action="store_true")
+    p.set_defaults(func=command_report)
+    args = parser.parse_args()
+    args.func(args)
+
+
+if __name__ == "__main__":
+    main()
