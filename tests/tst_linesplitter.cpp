@@ -6,25 +6,43 @@ using quarvel::LineSplitter;
 
 namespace {
 
-// Feeds the input in pieces of pieceSize bytes (0: all at once).
-QList<QByteArray> split(const QByteArray &input, qsizetype pieceSize, LineSplitter &splitter)
+struct Split
 {
     QList<QByteArray> lines;
+    // A call returned false.
+    bool stopped = false;
+    // A call returned true although the splitting had stopped at a line too long.
+    bool stoppedLate = false;
+};
+
+// Feeds the input in pieces of pieceSize bytes (0: all at once) and finishes, as a load
+// does: up to the first call that returns false. The sink asks to stop at its
+// take-th line (0: never).
+Split split(const QByteArray &input, qsizetype pieceSize, LineSplitter &splitter, int take = 0)
+{
+    Split result;
     const LineSplitter::Sink sink = [&](QByteArray &&line) {
-        lines.append(std::move(line));
-        return true;
+        result.lines.append(std::move(line));
+        return take == 0 || result.lines.size() < take;
     };
     const qsizetype step = pieceSize > 0 ? pieceSize : qMax<qsizetype>(input.size(), 1);
-    for (qsizetype at = 0; at < input.size(); at += step)
-        splitter.feed(QByteArrayView(input).sliced(at, qMin(step, input.size() - at)), sink);
-    splitter.finish(sink);
-    return lines;
+    bool going = true;
+    for (qsizetype at = 0; going && at < input.size(); at += step) {
+        going = splitter.feed(QByteArrayView(input).sliced(at, qMin(step, input.size() - at)), sink);
+        result.stoppedLate |= going && splitter.lineTooLong();
+    }
+    if (going) {
+        going = splitter.finish(sink);
+        result.stoppedLate |= going && splitter.lineTooLong();
+    }
+    result.stopped = !going;
+    return result;
 }
 
 QList<QByteArray> split(const QByteArray &input, qsizetype pieceSize)
 {
     LineSplitter splitter;
-    return split(input, pieceSize, splitter);
+    return split(input, pieceSize, splitter).lines;
 }
 
 } // namespace
@@ -64,16 +82,49 @@ private slots:
             QCOMPARE(split(input, pieceSize), expected);
     }
 
-    void stopsWhenTheSinkSaysSo()
+    // An empty piece, even between the CR and the LF of a break, changes nothing.
+    void anEmptyPieceChangesNothing()
     {
         LineSplitter splitter;
-        QList<QByteArray> taken;
+        QList<QByteArray> lines;
         const LineSplitter::Sink sink = [&](QByteArray &&line) {
-            taken.append(line);
-            return taken.size() < 2;
+            lines.append(line);
+            return true;
         };
-        QVERIFY(!splitter.feed("A\nB\nC\nD\n", sink));
-        QCOMPARE(taken, (QList<QByteArray>{"A", "B"}));
+        QVERIFY(splitter.feed("A\r", sink));
+        QVERIFY(splitter.feed({}, sink));
+        QVERIFY(splitter.feed("\nB", sink));
+        QVERIFY(splitter.finish(sink));
+        QCOMPARE(lines, (QList<QByteArray>{"A", "B"}));
+    }
+
+    // The line at which the sink asks to stop is the last one handed over, and the call
+    // that handed it says the splitting has stopped, wherever the line ended.
+    void stopsWhenTheSinkSaysSo_data()
+    {
+        using Lines = QList<QByteArray>;
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<qsizetype>("pieceSize");
+        QTest::addColumn<Lines>("expected");
+
+        QTest::newRow("at an LF") << QByteArray("A\nB\nC\nD\n") << qsizetype(0) << Lines{"A", "B"};
+        QTest::newRow("at a CR LF") << QByteArray("A\r\nB\r\nC\r\n") << qsizetype(0) << Lines{"A", "B"};
+        QTest::newRow("at a lone CR") << QByteArray("A\rB\rC\r") << qsizetype(0) << Lines{"A", "B"};
+        QTest::newRow("at a CR LF cut between pieces") << QByteArray("A\nB\r\nC\nD\n") << qsizetype(2) << Lines{"A", "B"};
+        QTest::newRow("at a CR that ended a piece") << QByteArray("A\rB\rC\n") << qsizetype(2) << Lines{"A", "B"};
+        QTest::newRow("at a last line without a break") << QByteArray("A\nB") << qsizetype(0) << Lines{"A", "B"};
+        QTest::newRow("at a last line after a CR at the end") << QByteArray("A\nB\r") << qsizetype(0) << Lines{"A", "B"};
+    }
+
+    void stopsWhenTheSinkSaysSo()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(qsizetype, pieceSize);
+        QFETCH(QList<QByteArray>, expected);
+        LineSplitter splitter;
+        const Split result = split(input, pieceSize, splitter, 2);
+        QCOMPARE(result.lines, expected);
+        QVERIFY(result.stopped);
         QVERIFY(!splitter.lineTooLong());
     }
 
@@ -94,6 +145,8 @@ private slots:
             << QByteArray("ab\nabcd\r\nx\n") << qsizetype(3) << Lines{"ab"} << true;
         QTest::newRow("a last line past the bound")
             << QByteArray("ab\nabcd") << qsizetype(3) << Lines{"ab"} << true;
+        QTest::newRow("a last line past the bound before a CR at the end")
+            << QByteArray("ab\nabcd\r") << qsizetype(3) << Lines{"ab"} << true;
         QTest::newRow("the first line past the bound") << QByteArray("abcd\n") << qsizetype(3) << Lines{} << true;
         QTest::newRow("empty lines under a bound of 0")
             << QByteArray("\n\r\n\r") << qsizetype(0) << Lines{"", "", ""} << false;
@@ -109,8 +162,11 @@ private slots:
 
         for (qsizetype pieceSize : {0, 1, 2, 3, 5}) {
             LineSplitter splitter(bound);
-            QCOMPARE(split(input, pieceSize, splitter), expected);
+            const Split result = split(input, pieceSize, splitter);
+            QCOMPARE(result.lines, expected);
             QCOMPARE(splitter.lineTooLong(), tooLong);
+            QCOMPARE(result.stopped, tooLong);
+            QVERIFY(!result.stoppedLate);
             // Once stopped, it stays stopped.
             if (tooLong) {
                 QVERIFY(!splitter.feed("more\n", [](QByteArray &&) { return true; }));

@@ -23,7 +23,6 @@ bool LineSplitter::fits(qsizetype length)
         return true;
     m_lineTooLong = true;
     m_pending.clear();
-    m_pendingCr = false;
     return false;
 }
 
@@ -104,7 +103,7 @@ bool LineSplitter::finish(const Sink &sink)
     if (m_lineTooLong)
         return false;
     // A CR at the very end ended a line, empty or not.
-    if (!std::exchange(m_pendingCr, false) && m_pending.isEmpty())
+    if (!m_pendingCr && m_pending.isEmpty())
         return true;
     return emitLine({}, sink);
 }
