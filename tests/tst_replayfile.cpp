@@ -170,25 +170,39 @@ private slots:
         }
     }
 
-    // A path that another program replaces by a FIFO between the look at its kind and
-    // its opening is refused all the same, at once, without waiting for a writer.
-    void aFileReplacedByAFifoAfterTheCheckIsNotRead()
+    // A file that another program replaces or removes between the look at its kind and
+    // its opening is refused all the same, at once, with what the path has become.
+    void aFileChangedAfterTheCheck_data()
     {
-        const QString path = fixture(QStringLiteral("replaced.nmea"), "A\n");
-        const QString fifo = m_dir.filePath(QStringLiteral("replacement.fifo"));
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QTest::addColumn<bool>("byAFifo");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("replaced by a FIFO") << true << "o caminho é um pipe nomeado (FIFO), não um arquivo comum";
+        QTest::newRow("removed") << false << "o arquivo não existe";
+    }
+
+    void aFileChangedAfterTheCheck()
+    {
+        QFETCH(bool, byAFifo);
+        QFETCH(QString, reason);
+        const QString path = fixture(QStringLiteral("changed.nmea"), "A\n");
+        QString fifo;
+        if (byAFifo) {
+            fifo = m_dir.filePath(QStringLiteral("replacement.fifo"));
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        }
         LineStore store;
-        const test::ReplaceAfterCheck replace(path, fifo);
-        try {
-            loadReplayFile(path, store);
-            QFAIL("the load did not fail");
-        } catch (const Error &error) {
-            QCOMPARE(error.text(), QStringLiteral("não foi possível abrir o arquivo \"%1\": o caminho é um pipe nomeado "
-                                                  "(FIFO), não um arquivo comum.")
-                                       .arg(path));
+        {
+            const test::ReplaceAfterCheck change(path, fifo);
+            try {
+                loadReplayFile(path, store);
+                QFAIL("the load did not fail");
+            } catch (const Error &error) {
+                QCOMPARE(error.code(), ErrorCode::FileOpenFailed);
+                QCOMPARE(error.text(), QStringLiteral("não foi possível abrir o arquivo \"%1\": %2.").arg(path, reason));
+            }
         }
         QCOMPARE(store.count(), 0);
-        QVERIFY(!QFile::exists(fifo));
+        QFile::remove(path);
     }
 
     // Root reads every file, so as root the load runs in a child that has become nobody.

@@ -22,7 +22,6 @@ bool LineSplitter::fits(qsizetype length)
     if (m_pending.size() <= m_maxLineLength - length)
         return true;
     m_lineTooLong = true;
-    m_pending.clear();
     return false;
 }
 

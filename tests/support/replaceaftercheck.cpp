@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,7 +25,10 @@ extern "C" int stat(const char *path, struct stat *info) noexcept
     const int result = ::fstatat(AT_FDCWD, path, info, 0);
     if (g_armed.load(std::memory_order_acquire) && std::strcmp(path, g_path.constData()) == 0
         && g_armed.exchange(false)) {
-        std::rename(g_replacement.constData(), path);
+        if (g_replacement.isEmpty())
+            ::unlink(path);
+        else
+            std::rename(g_replacement.constData(), path);
     }
     return result;
 }
