@@ -30,6 +30,50 @@ private slots:
         QCOMPARE(settings.toString(), text);
     }
 
+    // quarvel-replay's speeds; the window keeps its two.
+    void replaySpeeds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("4800") << "4800,n,8,1" << true;
+        QTest::newRow("9600") << "9600,n,8,1" << true;
+        QTest::newRow("19200") << "19200,n,8,1" << false;
+        QTest::newRow("38400") << "38400,n,8,1" << false;
+        QTest::newRow("57600") << "57600,n,8,1" << false;
+        QTest::newRow("115200") << "115200,n,8,1" << false;
+    }
+    void replaySpeeds()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, window);
+        QCOMPARE(LineSettings::parse(text, LineSettings::Speeds::Replay).toString(), text);
+        bool windowTakesIt = true;
+        try {
+            LineSettings::parse(text);
+        } catch (const Error &) {
+            windowTakesIt = false;
+        }
+        QCOMPARE(windowTakesIt, window);
+    }
+
+    void refusesOtherReplaySpeeds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1200") << "1200,n,8,1";
+        QTest::newRow("230400") << "230400,n,8,1";
+        QTest::newRow("38400 even parity") << "38400,e,8,1";
+    }
+    void refusesOtherReplaySpeeds()
+    {
+        QFETCH(QString, text);
+        try {
+            LineSettings::parse(text, LineSettings::Speeds::Replay);
+            QFAIL("accepted");
+        } catch (const Error &error) {
+            QCOMPARE(error.code(), ErrorCode::SettingsInvalid);
+        }
+    }
+
     void startsAt9600()
     {
         QCOMPARE(LineSettings().toString(), QStringLiteral("9600,n,8,1"));

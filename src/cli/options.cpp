@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "numbertext.h"
+#include "serial/linesettings.h"
 #include "serial/portnumber.h"
 
 #include <QCommandLineParser>
@@ -64,7 +65,9 @@ std::optional<HostAndPort> splitHostAndPort(const QString &text, bool hostOption
     return HostAndPort{host, *number};
 }
 
-enum class Option { Port, Device, Speed, Pty, Tcp, Udp, Interval, Cycles, Quiet, ListPorts, Help, Version };
+enum class Option {
+    Port, Device, Speed, Pty, Tcp, Udp, Interval, LogTime, Rate, Now, Check, Cycles, Quiet, ListPorts, Help, Version
+};
 
 struct OptionName
 {
@@ -82,6 +85,10 @@ constexpr OptionName kOptions[] = {
     {Option::Tcp, nullptr, "tcp", true},
     {Option::Udp, nullptr, "udp", true},
     {Option::Interval, "i", "interval", true},
+    {Option::LogTime, "t", "log-time", false},
+    {Option::Rate, "r", "rate", true},
+    {Option::Now, nullptr, "now", false},
+    {Option::Check, nullptr, "check", false},
     {Option::Cycles, "c", "cycles", true},
     {Option::Quiet, "q", "quiet", false},
     {Option::ListPorts, nullptr, "list-ports", false},
@@ -150,7 +157,11 @@ CommandLine Reader::run()
         m_result.action = CommandLine::Action::ListPorts;
     else if (options.files.isEmpty())
         refuse(QStringLiteral("Nenhum arquivo de linhas foi informado."));
-    else if (options.outputCount() == 0)
+    else if (options.logTime && m_seen.contains(Option::Interval))
+        refuse(QStringLiteral("Com -t, o ritmo é o do registro: não use -i junto."));
+    else if (!options.logTime && m_seen.contains(Option::Rate))
+        refuse(QStringLiteral("A opção -r vale só com -t, o ritmo do registro."));
+    else if (options.outputCount() == 0 && !options.check)
         refuse(QStringLiteral("Nenhuma saída foi informada; use -p, -d, --pty, --tcp ou --udp."));
     else
         m_result.action = CommandLine::Action::Replay;
@@ -202,11 +213,14 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
             return refuse(QStringLiteral("A opção “%1” precisa de um caminho.").arg(shownName));
         options.serialPorts.append(SerialTarget{0, value});
         return true;
-    case Option::Speed:
-        if (value != QLatin1String("4800") && value != QLatin1String("9600"))
-            return refuse(QStringLiteral("Velocidade inválida: “%1”; use 4800 ou 9600.").arg(value));
-        options.speed = value.toInt();
+    case Option::Speed: {
+        const QList<qint32> speeds = LineSettings::offered(LineSettings::Speeds::Replay);
+        const std::optional<qint64> speed = parseCount(value, speeds.last());
+        if (!speed || !speeds.contains(qint32(*speed)) || value.startsWith(u'0'))
+            return refuse(QStringLiteral("Velocidade inválida: “%1”; use 4800, 9600, 19200, 38400, 57600 ou 115200.").arg(value));
+        options.speed = int(*speed);
         return once(option, shownName);
+    }
     case Option::Pty:
         if (value.isEmpty())
             return refuse(QStringLiteral("A opção “%1” precisa de um caminho.").arg(shownName));
@@ -240,6 +254,23 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
         options.interval = std::chrono::milliseconds(*ms);
         return once(option, shownName);
     }
+    case Option::LogTime:
+        options.logTime = true;
+        return true;
+    case Option::Rate: {
+        static const QRegularExpression kDecimal(QStringLiteral("^[0-9]{1,3}([.,][0-9]{1,6})?$"));
+        const double rate = kDecimal.match(value).hasMatch() ? QString(value).replace(u',', u'.').toDouble() : 0;
+        if (rate < ReplayOptions::kMinRate || rate > ReplayOptions::kMaxRate)
+            return refuse(QStringLiteral("Fator de velocidade inválido: “%1”; use um número de 0,1 a 100, como 2 ou 0,5.").arg(value));
+        options.rate = rate;
+        return once(option, shownName);
+    }
+    case Option::Now:
+        options.now = true;
+        return true;
+    case Option::Check:
+        options.check = true;
+        return true;
     case Option::Cycles: {
         const std::optional<qint64> cycles = parseCount(value, 1'000'000'000);
         if (!cycles || *cycles < 1)
@@ -275,17 +306,27 @@ QString helpText()
         "Uso: quarvel-replay [opções] ARQUIVO...\n"
         "Envia as linhas dos ARQUIVOs, na ordem dada, uma por intervalo e seguida de CR LF, em\n"
         "ciclo (depois da última linha, ela vai mais uma vez e o ciclo recomeça), às mesmas\n"
-        "saídas ao mesmo tempo. É preciso ao menos uma saída.\n"
+        "saídas ao mesmo tempo. É preciso ao menos uma saída, a não ser com --check.\n"
         "\n"
         "  -p, --port N               porta serial pelo número, a numeração da janela do quarvel\n"
         "  -d, --device CAMINHO       porta serial pelo caminho do dispositivo\n"
-        "  -s, --speed 4800|9600      velocidade da linha, 8N1 (padrão 9600)\n"
+        "  -s, --speed BIT/S          velocidade da linha, 8N1: 4800, 9600, 19200, 38400, 57600\n"
+        "                             ou 115200 (padrão 9600)\n"
         "      --pty LINK             cria uma porta serial virtual (pseudoterminal) e um link\n"
         "                             simbólico LINK para ela\n"
         "      --tcp [ENDEREÇO:]PORTA envia as mesmas linhas a todos os clientes conectados\n"
         "                             (endereço padrão 127.0.0.1; a porta 0 pede uma porta livre)\n"
         "      --udp HOST:PORTA       envia cada linha como um datagrama\n"
         "  -i, --interval MS          tempo entre as linhas (padrão 1000; de 10 a 3.600.000)\n"
+        "  -t, --log-time             segue o relógio do registro em vez do intervalo: as linhas\n"
+        "                             de cada época (uma sentença com hora, RMC, GGA, GLL, ZDA,\n"
+        "                             GNS, GBS, GST ou GRS, e as linhas seguintes até outra hora)\n"
+        "                             vão juntas, na hora em que foram gravadas\n"
+        "  -r, --rate FATOR           com -t, toca FATOR vezes mais rápido, de 0,1 a 100\n"
+        "      --now                  muda a hora e a data das sentenças para o presente, com a\n"
+        "                             soma de verificação refeita\n"
+        "      --check                confere se cada linha é uma sentença NMEA 0183; sem saídas,\n"
+        "                             só confere\n"
         "  -c, --cycles N             para depois de N ciclos (padrão: nunca)\n"
         "  -q, --quiet                não copia para a saída padrão o que os dispositivos enviam\n"
         "      --list-ports           mostra a numeração das portas (N = dispositivo) e sai\n"
@@ -296,7 +337,8 @@ QString helpText()
         "sem mudança. Num terminal, uma linha de estado na saída de erro mostra o andamento.\n"
         "\n"
         "Código de saída: 0 ao fim dos ciclos pedidos ou com SIGINT/SIGTERM; 1 quando não é\n"
-        "possível usar um arquivo ou uma saída no início; 2 para uso incorreto.\n");
+        "possível usar um arquivo ou uma saída no início, ou quando --check, sem saídas, acha\n"
+        "uma linha com problema; 2 para uso incorreto.\n");
 }
 
 } // namespace quarvel::cli

@@ -34,6 +34,9 @@ struct ReplayOptions
     static constexpr std::chrono::milliseconds kMinInterval{10};
     static constexpr std::chrono::milliseconds kMaxInterval{3'600'000};
 
+    static constexpr double kMinRate = 0.1;
+    static constexpr double kMaxRate = 100;
+
     QStringList files;
     QList<SerialTarget> serialPorts;
     int speed = 9600;
@@ -41,7 +44,15 @@ struct ReplayOptions
     QList<TcpTarget> tcpServers;
     QList<UdpTarget> udpTargets;
     std::chrono::milliseconds interval{1000};
-    // 0: the replay never ends by itself.
+    // Paced by the log's own clock, epoch by epoch, instead of one line per interval.
+    bool logTime = false;
+    // With logTime: how many times as fast as the log was recorded.
+    double rate = 1;
+    // The sentences' times and dates moved to the present.
+    bool now = false;
+    // The lines checked as NMEA 0183 sentences first; without outputs, only that.
+    bool check = false;
+    // 0: the replay never ends by itself (with logTime, a cycle is one pass through the log).
     qint64 cycles = 0;
     bool quiet = false;
 

@@ -1,10 +1,13 @@
 #include "replaycli.h"
 
 #include "cli/console.h"
+#include "cli/logclock.h"
 #include "cli/options.h"
 #include "cli/ptyoutput.h"
 #include "cli/replayer.h"
+#include "cli/sentencecheck.h"
 #include "cli/serialoutput.h"
+#include "cli/startfailure.h"
 #include "cli/stopsignals.h"
 #include "cli/tcpoutput.h"
 #include "cli/udpoutput.h"
@@ -15,6 +18,7 @@
 #include "serial/portdirectory.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QStringList>
 
 #include <cstdio>
@@ -38,13 +42,47 @@ void listPorts()
 }
 
 // Loads every file, in order, into the one store, as the window's loads do.
-void loadFiles(const QStringList &files, LineStore &store, Console &console)
+QList<LoadedFile> loadFiles(const QStringList &files, LineStore &store, Console &console)
 {
+    QList<LoadedFile> loaded;
     for (const QString &path : files) {
         const LoadResult result = loadReplayFile(path, store);
         if (result.limit != LoadLimit::None)
             console.message(loadLimitText(result, path));
+        loaded.append(LoadedFile{path, result.added});
     }
+    return loaded;
+}
+
+// The log's clock, for -t and --now; -t cannot do without it.
+std::optional<LogClock> logClockFor(const ReplayOptions &options, const LineStore &store)
+{
+    std::optional<LogClock> clock = LogClock::of(store);
+    if (!clock && options.logTime) {
+        throw StartFailure{QStringLiteral("Nenhuma linha traz a hora (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS "
+                                          "com hhmmss), e sem ela -t não tem o relógio do registro.")};
+    }
+    return clock;
+}
+
+// Tells what --check found; the number of bad lines.
+int reportCheck(const LineStore &store, const QList<LoadedFile> &loaded, Console &console)
+{
+    const CheckReport report = checkLines(store, loaded);
+    for (const QString &message : report.messages)
+        console.message(message);
+    return report.badLines;
+}
+
+// --check without outputs: the check alone.
+int checkOnly(const ReplayOptions &options, LineStore &store, Console &console)
+{
+    try {
+        return reportCheck(store, loadFiles(options.files, store, console), console) == 0 ? kDone : kCannotStart;
+    } catch (const Error &error) {
+        console.message(error.text());
+    }
+    return kCannotStart;
 }
 
 void openOutputs(const ReplayOptions &options, const LineStore &store, Replayer &replayer, Console &console,
@@ -80,8 +118,16 @@ bool prepare(const ReplayOptions &options, LineStore &store, Console &console, Q
         auto *stopSignals = new StopSignals(&owner);
         QObject::connect(stopSignals, &StopSignals::stopRequested, &owner, [] { QCoreApplication::exit(kDone); });
 
-        loadFiles(options.files, store, console);
-        auto *replayer = new Replayer(store, options.interval, options.cycles, console, &owner);
+        const QList<LoadedFile> loaded = loadFiles(options.files, store, console);
+        if (options.check)
+            reportCheck(store, loaded, console);
+        const std::optional<LogClock> clock = logClockFor(options, store);
+        auto *replayer = new Replayer(store, options.logTime ? std::chrono::milliseconds(0) : options.interval,
+                                      options.cycles, console, &owner);
+        if (options.logTime)
+            replayer->paceByLog(*clock, options.rate);
+        if (options.now && clock)
+            replayer->moveToNow(*clock, QDateTime::currentDateTimeUtc());
         openOutputs(options, store, *replayer, console, &owner);
         QObject::connect(replayer, &Replayer::finished, &owner, [] { QCoreApplication::exit(kDone); });
         replayer->start();
@@ -100,6 +146,8 @@ int replay(const ReplayOptions &options)
     // console, which clears its status line, last.
     Console console(!options.quiet);
     LineStore store;
+    if (options.outputCount() == 0)
+        return checkOnly(options, store, console);
     QObject owner;
     if (!prepare(options, store, console, owner))
         return kCannotStart;

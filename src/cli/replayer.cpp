@@ -3,14 +3,17 @@
 #include "cli/console.h"
 #include "cli/output.h"
 #include "cli/tickgrid.h"
+#include "cli/timeshift.h"
 #include "numbertext.h"
 #include "replay/linestore.h"
 #include "replay/replaytick.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace quarvel::cli {
@@ -32,6 +35,8 @@ Replayer::Replayer(const LineStore &store, std::chrono::milliseconds interval, q
     , m_console(console)
     , m_grid(new TickGrid(interval, this))
     , m_drainCheck(new QTimer(this))
+    , m_interval(interval)
+    , m_cycles(cycles)
     // A cycle is a tick per stored line and the wrap tick.
     , m_ticksToSend(cycles * (store.count() + 1))
     // As a load leaves it: the next tick begins a cycle with the first line loaded.
@@ -40,6 +45,23 @@ Replayer::Replayer(const LineStore &store, std::chrono::milliseconds interval, q
     connect(m_grid, &TickGrid::tick, this, &Replayer::tick);
     m_drainCheck->setInterval(kDrainCheckInterval);
     connect(m_drainCheck, &QTimer::timeout, this, &Replayer::waitForOutputs);
+}
+
+void Replayer::paceByLog(const LogClock &clock, double rate)
+{
+    disconnect(m_grid, &TickGrid::tick, this, &Replayer::tick);
+    connect(m_grid, &TickGrid::tick, this, &Replayer::tickByLog);
+    m_logClock = clock;
+    m_rate = rate;
+    m_ticksToSend = m_cycles * clock.epochs.size();
+}
+
+void Replayer::moveToNow(const LogClock &clock, const QDateTime &nowUtc)
+{
+    m_timeOffset = offsetToNow(m_store, clock, nowUtc);
+    // Without the log's pace, a cycle lasts its ticks; never less than the log's own
+    // span, though, or a log played faster than it was recorded would step back at a wrap.
+    m_cycleLength = m_logClock ? clock.passLength : std::max(m_interval * (m_store.count() + 1), clock.passLength);
 }
 
 void Replayer::addOutput(Output *output)
@@ -59,20 +81,55 @@ void Replayer::tick()
     const std::optional<QByteArray> line = takeNextLine(m_store, m_lineCursor);
     if (line)
         m_shown = *line;
-    const QByteArray wire = wireLine(m_shown);
-    for (Output *output : std::as_const(m_outputs))
-        output->send(wire);
+    send(m_shown, m_ticks / (m_store.count() + 1));
     ++m_ticks;
     showStatus(!line);
+    endIfLastCycle();
+}
 
-    if (m_ticksToSend > 0 && m_ticks == m_ticksToSend) {
-        m_grid->stop();
-        for (Output *output : std::as_const(m_outputs))
-            output->finish();
-        m_drainDeadline.setRemainingTime(kDrainTimeout);
-        m_drainCheck->start();
-        waitForOutputs();
-    }
+void Replayer::tickByLog()
+{
+    if (m_ticksToSend > 0 && m_ticks >= m_ticksToSend)
+        return;
+    // Held up past the next epoch's time: the stale one stays out, as a missed tick does.
+    const std::chrono::nanoseconds now = m_grid->sinceStart();
+    while ((m_ticksToSend == 0 || m_ticks + 1 < m_ticksToSend) && epochDue(m_ticks + 1) <= now)
+        ++m_ticks;
+    const qsizetype epochs = m_logClock->epochs.size();
+    const Epoch &epoch = m_logClock->epochs[m_ticks % epochs];
+    for (int line = epoch.firstLine; line < epoch.firstLine + epoch.lineCount; ++line)
+        send(lineByLoadOrder(m_store, line), m_ticks / epochs);
+    ++m_ticks;
+    showStatus(false);
+    endIfLastCycle();
+    if (m_ticksToSend == 0 || m_ticks < m_ticksToSend)
+        m_grid->tickAt(epochDue(m_ticks));
+}
+
+void Replayer::send(const QByteArray &line, qint64 cycle)
+{
+    const QByteArray wire = wireLine(m_timeOffset ? shiftedLine(line, *m_timeOffset + cycle * m_cycleLength) : line);
+    for (Output *output : std::as_const(m_outputs))
+        output->send(wire);
+}
+
+std::chrono::nanoseconds Replayer::epochDue(qint64 n) const
+{
+    const qsizetype epochs = m_logClock->epochs.size();
+    const std::chrono::milliseconds logTime = (n / epochs) * m_logClock->passLength + m_logClock->epochs[n % epochs].offset;
+    return std::chrono::nanoseconds(std::llround(double(std::chrono::nanoseconds(logTime).count()) / m_rate));
+}
+
+void Replayer::endIfLastCycle()
+{
+    if (m_ticksToSend == 0 || m_ticks != m_ticksToSend)
+        return;
+    m_grid->stop();
+    for (Output *output : std::as_const(m_outputs))
+        output->finish();
+    m_drainDeadline.setRemainingTime(kDrainTimeout);
+    m_drainCheck->start();
+    waitForOutputs();
 }
 
 void Replayer::waitForOutputs()
@@ -89,14 +146,24 @@ void Replayer::showStatus(bool wrapTick)
 {
     if (!m_console.showsStatus())
         return;
-    const int count = m_store.count();
-    const qint64 cycle = (m_ticks - 1) / (count + 1) + 1;
     QStringList parts;
-    if (wrapTick && count > 0)
-        parts << QStringLiteral("linha %1 de %1, de novo").arg(countText(count));
-    else
-        parts << QStringLiteral("linha %1 de %2").arg(countText(count - m_lineCursor), countText(count));
-    parts << QStringLiteral("ciclo %1").arg(countText(cycle));
+    if (m_logClock) {
+        const qsizetype epochs = m_logClock->epochs.size();
+        const Epoch &epoch = m_logClock->epochs[(m_ticks - 1) % epochs];
+        const QTime logTime = QTime::fromMSecsSinceStartOfDay(epoch.msOfDay);
+        parts << QStringLiteral("época %1 de %2").arg(countText((m_ticks - 1) % epochs + 1), countText(epochs))
+              << QStringLiteral("hora do registro %1")
+                     .arg(logTime.toString(logTime.msec() == 0 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm:ss,zzz")))
+              << QStringLiteral("ciclo %1").arg(countText((m_ticks - 1) / epochs + 1));
+    } else {
+        const int count = m_store.count();
+        const qint64 cycle = (m_ticks - 1) / (count + 1) + 1;
+        if (wrapTick && count > 0)
+            parts << QStringLiteral("linha %1 de %1, de novo").arg(countText(count));
+        else
+            parts << QStringLiteral("linha %1 de %2").arg(countText(count - m_lineCursor), countText(count));
+        parts << QStringLiteral("ciclo %1").arg(countText(cycle));
+    }
     for (const Output *output : std::as_const(m_outputs))
         parts << output->state();
     m_console.setStatus(parts.join(QStringLiteral(" · ")));

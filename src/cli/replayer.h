@@ -1,12 +1,16 @@
 #pragma once
 
+#include "cli/logclock.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 
 #include <chrono>
+#include <optional>
 
+class QDateTime;
 class QTimer;
 
 namespace quarvel {
@@ -28,8 +32,19 @@ class Replayer : public QObject
 
 public:
     // cycles 0: never ends by itself. Throws StartFailure when the grid cannot be made.
+    // An interval of 0 is for paceByLog().
     Replayer(const LineStore &store, std::chrono::milliseconds interval, qint64 cycles, Console &console,
              QObject *parent = nullptr);
+
+    // Paced by the log's own clock: at each tick an epoch's lines go out back to back, the
+    // epoch due at start + its offset ÷ rate; after the last epoch the log starts again a
+    // second later, and a cycle is a pass through it. An epoch handled so late that the
+    // next is due too is left out, as a missed tick is. Before start().
+    void paceByLog(const LogClock &clock, double rate);
+    // The sentences' times and dates moved so that the first epoch carries nowUtc, and on
+    // by a cycle's length at each new cycle, so time never steps back at a wrap. After
+    // paceByLog(), if that is called, and before start().
+    void moveToNow(const LogClock &clock, const QDateTime &nowUtc);
 
     void addOutput(Output *output);
     // Throws StartFailure when the system refuses the timer.
@@ -41,6 +56,11 @@ signals:
 
 private:
     void tick();
+    void tickByLog();
+    void send(const QByteArray &line, qint64 cycle);
+    void endIfLastCycle();
+    // When the nth epoch since start is due, on the grid.
+    std::chrono::nanoseconds epochDue(qint64 n) const;
     // wrapTick: the tick sent the cycle's last line once more.
     void showStatus(bool wrapTick);
     void waitForOutputs();
@@ -51,6 +71,13 @@ private:
     QTimer *m_drainCheck = nullptr;
     QDeadlineTimer m_drainDeadline;
     QList<Output *> m_outputs;
+    std::chrono::milliseconds m_interval;
+    qint64 m_cycles = 0;
+    std::optional<LogClock> m_logClock;
+    double m_rate = 1;
+    // With moveToNow: the offset of the first cycle, and how far each cycle moves on.
+    std::optional<std::chrono::milliseconds> m_timeOffset;
+    std::chrono::milliseconds m_cycleLength{0};
     qint64 m_ticksToSend = 0;
     qint64 m_ticks = 0;
     qint16 m_lineCursor = 0;

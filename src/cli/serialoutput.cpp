@@ -28,7 +28,7 @@ SerialOutput::SerialOutput(const SerialTarget &target, int speed, QObject *paren
     connect(m_retry, &QTimer::timeout, this, &SerialOutput::retry);
     connect(m_port, &MSComm::OnComm, this, &SerialOutput::onComm);
 
-    m_port->setSettings(LineSettings{speed}.toString());
+    m_port->setSettings(LineSettings{speed}.toString(), LineSettings::Speeds::Replay);
     if (target.devicePath.isEmpty())
         m_port->setCommPort(target.number);
     else

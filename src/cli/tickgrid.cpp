@@ -31,19 +31,47 @@ TickGrid::~TickGrid()
     ::close(m_timer);
 }
 
+namespace {
+
+std::chrono::nanoseconds monotonicNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+timespec timespecOf(std::chrono::nanoseconds time)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time);
+    return timespec{time_t(seconds.count()), long((time - seconds).count())};
+}
+
+} // namespace
+
 void TickGrid::start()
 {
     // The kernel keeps the period from an absolute first expiry, so each deadline is
     // start + k × interval, not "interval after the last tick was handled".
+    m_start = monotonicNow();
     itimerspec period{};
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_interval);
-    period.it_interval.tv_sec = seconds.count();
-    period.it_interval.tv_nsec = std::chrono::nanoseconds(m_interval - seconds).count();
-    if (::clock_gettime(CLOCK_MONOTONIC, &period.it_value) != 0
-        || ::timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &period, nullptr) != 0) {
+    period.it_value = timespecOf(m_start);
+    period.it_interval = timespecOf(m_interval);
+    if (::timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &period, nullptr) != 0) {
         throw StartFailure{QStringLiteral("Não foi possível acertar o relógio das linhas: %1.")
                                .arg(systemErrorText(errno))};
     }
+}
+
+void TickGrid::tickAt(std::chrono::nanoseconds sinceStart)
+{
+    itimerspec once{};
+    once.it_value = timespecOf(m_start + sinceStart);
+    ::timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &once, nullptr);
+}
+
+std::chrono::nanoseconds TickGrid::sinceStart() const
+{
+    return monotonicNow() - m_start;
 }
 
 void TickGrid::stop()

@@ -15,13 +15,17 @@ class TickGrid : public QObject
     Q_OBJECT
 
 public:
-    // Throws StartFailure when the system gives no timer.
+    // Throws StartFailure when the system gives no timer. An interval of 0 ticks only
+    // when tickAt() says.
     explicit TickGrid(std::chrono::milliseconds interval, QObject *parent = nullptr);
     ~TickGrid() override;
 
     // The first tick comes at once. Throws StartFailure when the system refuses the timer.
     void start();
     void stop();
+    // The next tick at start + sinceStart, on the same clock: at once if that has passed.
+    void tickAt(std::chrono::nanoseconds sinceStart);
+    std::chrono::nanoseconds sinceStart() const;
 
 signals:
     void tick();
@@ -30,6 +34,7 @@ private:
     void expired();
 
     std::chrono::milliseconds m_interval;
+    std::chrono::nanoseconds m_start{0};
     int m_timer = -1;
     QSocketNotifier *m_notifier = nullptr;
 };

@@ -8,20 +8,30 @@ namespace quarvel {
 
 namespace {
 
-constexpr std::array<qint32, 2> kSpeeds{9600, 4800};
+constexpr std::array<qint32, 2> kWindowSpeeds{4800, 9600};
+constexpr std::array<qint32, 6> kReplaySpeeds{4800, 9600, 19200, 38400, 57600, 115200};
 
 } // namespace
 
-LineSettings LineSettings::parse(QStringView text)
+QList<qint32> LineSettings::offered(Speeds speeds)
 {
-    for (const qint32 speed : kSpeeds) {
+    if (speeds == Speeds::Window)
+        return QList<qint32>(kWindowSpeeds.cbegin(), kWindowSpeeds.cend());
+    return QList<qint32>(kReplaySpeeds.cbegin(), kReplaySpeeds.cend());
+}
+
+LineSettings LineSettings::parse(QStringView text, Speeds speeds)
+{
+    for (const qint32 speed : offered(speeds)) {
         const LineSettings settings{speed};
         if (text == settings.toString())
             return settings;
     }
+    const QString choices = speeds == Speeds::Window
+        ? QStringLiteral("9600,n,8,1 ou 4800,n,8,1")
+        : QStringLiteral("4800, 9600, 19200, 38400, 57600 ou 115200, com n,8,1");
     throw Error(ErrorCode::SettingsInvalid,
-                QStringLiteral("configuração de linha inválida “%1”: use 9600,n,8,1 ou 4800,n,8,1.")
-                    .arg(text.toString()));
+                QStringLiteral("configuração de linha inválida “%1”: use %2.").arg(text.toString(), choices));
 }
 
 QString LineSettings::toString() const

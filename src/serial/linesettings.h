@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSerialPort>
 #include <QString>
 #include <QStringView>
@@ -11,10 +12,16 @@ namespace quarvel {
 // differs between the two.
 struct LineSettings
 {
+    // The window offers 4800 and 9600 bit/s; quarvel-replay offers the faster lines of
+    // AIS and NMEA 0183-HS equipment too.
+    enum class Speeds { Window, Replay };
+
     qint32 baudRate = 9600;
 
-    // Throws Error(SettingsInvalid) for any other string.
-    static LineSettings parse(QStringView text);
+    // The speeds offered, slowest first.
+    static QList<qint32> offered(Speeds speeds);
+    // Throws Error(SettingsInvalid) for any other string, or another speed.
+    static LineSettings parse(QStringView text, Speeds speeds = Speeds::Window);
     QString toString() const;
 
     // Bytes the line carries in a second: each byte takes ten bit times (start bit,

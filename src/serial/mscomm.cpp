@@ -166,9 +166,9 @@ void MSComm::dropQueue()
     m_frontSent = 0;
 }
 
-void MSComm::setSettings(const QString &settings)
+void MSComm::setSettings(const QString &settings, LineSettings::Speeds speeds)
 {
-    const LineSettings parsed = LineSettings::parse(settings);
+    const LineSettings parsed = LineSettings::parse(settings, speeds);
     if (m_port.isOpen()) {
         QScopedValueRollback reconfiguring(m_reconfiguring, true);
         if (!parsed.applyTo(m_port)) {

@@ -59,8 +59,8 @@ public:
 
     QString Settings() const { return m_settings.toString(); }
     // Accepted with the port open (applied to the line at once) or closed (used at the
-    // next opening). A malformed string changes nothing.
-    void setSettings(const QString &settings);
+    // next opening). A malformed string, or a speed not among those offered, changes nothing.
+    void setSettings(const QString &settings, LineSettings::Speeds speeds = LineSettings::Speeds::Window);
 
     // Sends the bytes as they are, adding nothing, after what still waits to go out;
     // or, when they do not fit in what may wait, skips them whole.

@@ -32,6 +32,14 @@ QString describe(const ReplayOptions &options)
         parts << QStringLiteral("speed %1").arg(options.speed);
     if (options.interval != ReplayOptions().interval)
         parts << QStringLiteral("interval %1").arg(options.interval.count());
+    if (options.logTime)
+        parts << QStringLiteral("log time");
+    if (options.rate != ReplayOptions().rate)
+        parts << QStringLiteral("rate %1").arg(options.rate);
+    if (options.now)
+        parts << QStringLiteral("now");
+    if (options.check)
+        parts << QStringLiteral("check");
     if (options.cycles != 0)
         parts << QStringLiteral("cycles %1").arg(options.cycles);
     if (options.quiet)
@@ -70,6 +78,22 @@ private slots:
                                                         << "port 1; port 2; port 3; files f";
         QTest::newRow("a device by its path") << QStringList{"-d", "/dev/ttyACM0", "f"} << "device /dev/ttyACM0; files f";
         QTest::newRow("speed 4800") << QStringList{"-s", "4800", "-d", "/dev/x", "f"} << "device /dev/x; speed 4800; files f";
+        QTest::newRow("speed 19200") << QStringList{"-s", "19200", "-d", "/dev/x", "f"} << "device /dev/x; speed 19200; files f";
+        QTest::newRow("speed 38400") << QStringList{"-s38400", "-d", "/dev/x", "f"} << "device /dev/x; speed 38400; files f";
+        QTest::newRow("speed 57600") << QStringList{"--speed=57600", "-d", "/dev/x", "f"} << "device /dev/x; speed 57600; files f";
+        QTest::newRow("speed 115200") << QStringList{"-s", "115200", "-d", "/dev/x", "f"} << "device /dev/x; speed 115200; files f";
+        QTest::newRow("log time") << QStringList{"-t", "--pty", "l", "f"} << "pty l; log time; files f";
+        QTest::newRow("rate with a decimal point") << QStringList{"-t", "-r", "2.5", "--pty", "l", "f"}
+                                                   << "pty l; log time; rate 2.5; files f";
+        QTest::newRow("rate with a decimal comma") << QStringList{"--log-time", "--rate=0,5", "--pty", "l", "f"}
+                                                   << "pty l; log time; rate 0.5; files f";
+        QTest::newRow("rate at its minimum") << QStringList{"-tr", "0.1", "--pty", "l", "f"} << "pty l; log time; rate 0.1; files f";
+        QTest::newRow("rate at its maximum") << QStringList{"-t", "-r100", "--pty", "l", "f"} << "pty l; log time; rate 100; files f";
+        QTest::newRow("now with the interval") << QStringList{"--now", "-i", "100", "--pty", "l", "f"}
+                                               << "pty l; interval 100; now; files f";
+        QTest::newRow("now with log time") << QStringList{"--now", "-t", "--pty", "l", "f"} << "pty l; log time; now; files f";
+        QTest::newRow("check alone, no output needed") << QStringList{"--check", "f"} << "check; files f";
+        QTest::newRow("check with an output") << QStringList{"--check", "--udp", "h:1", "f", "g"} << "udp h:1; check; files f,g";
         QTest::newRow("files between options") << QStringList{"a", "--pty", "l", "b", "-q", "c"}
                                                << "pty l; quiet; files a,b,c";
         QTest::newRow("-- ends the options") << QStringList{"--pty", "l", "--", "-p", "--x"} << "pty l; files -p,--x";
@@ -100,8 +124,6 @@ private slots:
                                         << "A opção “--interval” foi dada mais de uma vez.";
         QTest::newRow("cycles twice") << QStringList{"-c", "1", "-c1", "--pty", "l", "f"}
                                       << "A opção “-c” foi dada mais de uma vez.";
-        QTest::newRow("speed not offered") << QStringList{"-s", "1200", "--pty", "l", "f"}
-                                           << "Velocidade inválida: “1200”; use 4800 ou 9600.";
         QTest::newRow("interval past its maximum") << QStringList{"-i", "3600001", "--pty", "l", "f"}
                                                    << "Intervalo inválido: “3600001”; use um número de milissegundos de 10 a 3.600.000.";
         QTest::newRow("interval under its minimum") << QStringList{"-i", "9", "--pty", "l", "f"}
@@ -116,6 +138,33 @@ private slots:
                                                      << "Destino UDP inválido: “:10110”; use HOST:PORTA, como 127.0.0.1:10110.";
         QTest::newRow("udp port past its maximum") << QStringList{"--udp", "h:65536", "f"}
                                                    << "Destino UDP inválido: “h:65536”; use HOST:PORTA, como 127.0.0.1:10110.";
+        QTest::newRow("a speed not offered") << QStringList{"-s", "1200", "--pty", "l", "f"}
+                                             << "Velocidade inválida: “1200”; use 4800, 9600, 19200, 38400, 57600 ou 115200.";
+        QTest::newRow("a speed past the fastest") << QStringList{"-s", "230400", "--pty", "l", "f"}
+                                                  << "Velocidade inválida: “230400”; use 4800, 9600, 19200, 38400, 57600 ou 115200.";
+        QTest::newRow("a speed with a leading zero") << QStringList{"-s", "09600", "--pty", "l", "f"}
+                                                     << "Velocidade inválida: “09600”; use 4800, 9600, 19200, 38400, 57600 ou 115200.";
+        QTest::newRow("log time with an interval") << QStringList{"-t", "-i", "200", "--pty", "l", "f"}
+                                                   << "Com -t, o ritmo é o do registro: não use -i junto.";
+        QTest::newRow("an interval with log time after it") << QStringList{"--interval=200", "--log-time", "--pty", "l", "f"}
+                                                            << "Com -t, o ritmo é o do registro: não use -i junto.";
+        QTest::newRow("rate without log time") << QStringList{"-r", "2", "--pty", "l", "f"}
+                                               << "A opção -r vale só com -t, o ritmo do registro.";
+        QTest::newRow("rate under its minimum") << QStringList{"-t", "-r", "0.09", "--pty", "l", "f"}
+                                                << "Fator de velocidade inválido: “0.09”; use um número de 0,1 a 100, como 2 ou 0,5.";
+        QTest::newRow("rate past its maximum") << QStringList{"-t", "-r", "100,5", "--pty", "l", "f"}
+                                               << "Fator de velocidade inválido: “100,5”; use um número de 0,1 a 100, como 2 ou 0,5.";
+        QTest::newRow("rate of zero") << QStringList{"-t", "-r", "0", "--pty", "l", "f"}
+                                      << "Fator de velocidade inválido: “0”; use um número de 0,1 a 100, como 2 ou 0,5.";
+        QTest::newRow("rate not a number") << QStringList{"-t", "-r", "2x", "--pty", "l", "f"}
+                                           << "Fator de velocidade inválido: “2x”; use um número de 0,1 a 100, como 2 ou 0,5.";
+        QTest::newRow("rate with an exponent") << QStringList{"-t", "-r", "1e1", "--pty", "l", "f"}
+                                               << "Fator de velocidade inválido: “1e1”; use um número de 0,1 a 100, como 2 ou 0,5.";
+        QTest::newRow("rate with a sign") << QStringList{"-t", "-r", "+2", "--pty", "l", "f"}
+                                          << "Fator de velocidade inválido: “+2”; use um número de 0,1 a 100, como 2 ou 0,5.";
+        QTest::newRow("rate twice") << QStringList{"-t", "-r", "2", "-r", "2", "--pty", "l", "f"}
+                                    << "A opção “-r” foi dada mais de uma vez.";
+        QTest::newRow("check, no file") << QStringList{"--check"} << "Nenhum arquivo de linhas foi informado.";
         QTest::newRow("empty device path") << QStringList{"--device=", "f"} << "A opção “--device” precisa de um caminho.";
         QTest::newRow("empty link") << QStringList{"--pty", "", "f"} << "A opção “--pty” precisa de um caminho.";
         QTest::newRow("port not a number") << QStringList{"-p", "COM1", "f"} << "“COM1” não é um número de porta.";
@@ -191,7 +240,13 @@ private slots:
         QTest::newRow("value on a flag") << QStringList{"--quiet=yes", "--pty", "l", "f"} << "Valor inesperado após '--quiet'.";
         QTest::newRow("port not a number") << QStringList{"-p", "COM1", "f"} << "“COM1” não é um número de porta.";
         QTest::newRow("speed not offered") << QStringList{"-s", "1200", "--pty", "l", "f"}
-                                           << "Velocidade inválida: “1200”; use 4800 ou 9600.";
+                                           << "Velocidade inválida: “1200”; use 4800, 9600, 19200, 38400, 57600 ou 115200.";
+        QTest::newRow("log time with an interval") << QStringList{"-t", "-i", "200", "--pty", "l", "f"}
+                                                   << "Com -t, o ritmo é o do registro: não use -i junto.";
+        QTest::newRow("rate without log time") << QStringList{"-r", "2", "--pty", "l", "f"}
+                                               << "A opção -r vale só com -t, o ritmo do registro.";
+        QTest::newRow("rate out of range") << QStringList{"-t", "-r", "101", "--pty", "l", "f"}
+                                           << "Fator de velocidade inválido: “101”; use um número de 0,1 a 100, como 2 ou 0,5.";
         QTest::newRow("speed twice") << QStringList{"-s", "4800", "-s", "4800", "--pty", "l", "f"}
                                      << "A opção “-s” foi dada mais de uma vez.";
         QTest::newRow("interval too short") << QStringList{"-i", "9", "--pty", "l", "f"}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+
+#include <chrono>
+
+namespace quarvel {
+class LineStore;
+}
+
+namespace quarvel::cli {
+
+struct LogClock;
+
+// Moves the time fields of RMC, GGA, GLL, ZDA and GNS, and the dates of RMC and ZDA, by
+// one offset, and writes the sentence's checksum anew. A line whose checksum is wrong,
+// or that has none, is left as it is, as is every other line.
+QByteArray shiftedLine(const QByteArray &line, std::chrono::milliseconds offset);
+
+// The offset, in whole seconds, that gives the log's first epoch the present time and
+// date. The date is the one the log's first dated sentence (RMC, ZDA) carries, taken
+// back to the first epoch by the log's clock; a log without dates is moved by time of day.
+std::chrono::milliseconds offsetToNow(const LineStore &store, const LogClock &clock, const QDateTime &nowUtc);
+
+} // namespace quarvel::cli
