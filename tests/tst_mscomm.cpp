@@ -497,23 +497,74 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, rig.comm.setOutput("late\r\n"));
     }
 
+    void anEarlierOpeningsFailureIsNotReportedAfterANewOne()
+    {
+        Rig rig;
+        QList<qint16> events;
+        connect(&rig.comm, &MSComm::OnComm, this, [&] { events.append(rig.comm.CommEvent()); });
+        rig.open();
+        rig.device.closeMaster();
+        // The write finds the line gone; before its report comes, the device is back
+        // and the port opens again.
+        rig.comm.setOutput("lost\r\n");
+        QVERIFY(!rig.comm.PortOpen());
+        PtyDevice replugged;
+        rig.dir.link(QStringLiteral("ttyUSB0"), replugged.slavePath());
+        rig.open();
+
+        test::runEventLoopPasses();
+        QVERIFY(events.isEmpty());
+        QVERIFY(rig.comm.PortOpen());
+        rig.comm.setOutput("again\r\n");
+        QTRY_COMPARE(replugged.received(), QByteArray("again\r\n"));
+    }
+
+    void aRefusedSpeedLeavesTheLineAsItWas()
+    {
+        Rig rig;
+        rig.open();
+        // The driver takes the speed, then refuses the parity.
+        g_tcsetattrUntilFailure = 2;
+        try {
+            rig.comm.setSettings(QStringLiteral("4800,n,8,1"));
+            QFAIL("a refused setting was taken");
+        } catch (const Error &error) {
+            QCOMPARE(error.code(), ErrorCode::SettingsRejected);
+            QVERIFY2(error.text().startsWith(QStringLiteral("a porta 1 (%1/ttyUSB0) recusou a configuração 4800,n,8,1: ")
+                                                 .arg(rig.dir.devPath())),
+                     qPrintable(error.text()));
+        }
+        g_tcsetattrUntilFailure = 0;
+        QCOMPARE(rig.device.baudRate(), 9600);
+        QCOMPARE(rig.comm.Settings(), QStringLiteral("9600,n,8,1"));
+        QVERIFY(rig.comm.PortOpen());
+        rig.comm.setOutput("still\r\n");
+        QTRY_COMPARE(rig.device.received(), QByteArray("still\r\n"));
+    }
+
     void aSlowDeviceGetsWholeLinesOnly_data()
     {
         QTest::addColumn<QString>("settings");
         QTest::addColumn<int>("length"); // of a stored line, without CR LF
         QTest::addColumn<int>("ticks");
         QTest::addColumn<int>("takesPerTick"); // bytes the device reads in a second; 0: it stalls
+        // What may wait to go out: two seconds of the line, or one whole line if longer.
+        QTest::addColumn<int>("room");
         // More piles up than any pseudo-terminal holds (64 KiB and some), so lines must
         // be skipped; a short stall may fit in the pseudo-terminal's own buffer.
         QTest::addColumn<bool>("overflows");
 
-        QTest::newRow("1 KiB lines, device stalled for 20 ticks") << "9600,n,8,1" << 1024 << 20 << 0 << false;
-        QTest::newRow("1 KiB lines, device stalled for 200 ticks") << "9600,n,8,1" << 1024 << 200 << 0 << true;
+        QTest::newRow("1 KiB lines, device stalled for 20 ticks") << "9600,n,8,1" << 1024 << 20 << 0 << 1920 << false;
+        QTest::newRow("1 KiB lines, device stalled for 200 ticks") << "9600,n,8,1" << 1024 << 200 << 0 << 1920 << true;
         QTest::newRow("1 KiB lines at 4800, device stalled for 200 ticks")
-            << "4800,n,8,1" << 1024 << 200 << 0 << true;
-        QTest::newRow("60-byte lines, device stalled for 1500 ticks") << "9600,n,8,1" << 60 << 1500 << 0 << true;
-        QTest::newRow("1 KiB lines at 4800, device reading 480 B/s") << "4800,n,8,1" << 1024 << 300 << 480 << true;
-        QTest::newRow("60-byte lines, device reading 24 B/s") << "9600,n,8,1" << 60 << 2500 << 24 << true;
+            << "4800,n,8,1" << 1024 << 200 << 0 << 1026 << true;
+        QTest::newRow("60-byte lines, device stalled for 1500 ticks")
+            << "9600,n,8,1" << 60 << 1500 << 0 << 1920 << true;
+        QTest::newRow("60-byte lines at 4800, device stalled for 1500 ticks")
+            << "4800,n,8,1" << 60 << 1500 << 0 << 960 << true;
+        QTest::newRow("1 KiB lines at 4800, device reading 480 B/s")
+            << "4800,n,8,1" << 1024 << 300 << 480 << 1026 << true;
+        QTest::newRow("60-byte lines, device reading 24 B/s") << "9600,n,8,1" << 60 << 2500 << 24 << 1920 << true;
     }
     void aSlowDeviceGetsWholeLinesOnly()
     {
@@ -521,6 +572,7 @@ private slots:
         QFETCH(int, length);
         QFETCH(int, ticks);
         QFETCH(int, takesPerTick);
+        QFETCH(int, room);
         QFETCH(bool, overflows);
 
         Rig rig;
@@ -531,12 +583,11 @@ private slots:
         rig.device.setReading(false);
 
         const QList<QByteArray> store = numberedLines(200, length);
-        const qint64 bound = std::max<qint64>(LineSettings::parse(settings).bytesPerSecond() * 2, length + 2);
         QList<QByteArray> sent;
         for (int tick = 0; tick < ticks; ++tick) {
             sent.append(store.at(tick % store.size()));
             rig.comm.setOutput(sent.last() + "\r\n");
-            QVERIFY2(rig.comm.OutBufferCount() <= bound, qPrintable(QString::number(rig.comm.OutBufferCount())));
+            QVERIFY2(rig.comm.OutBufferCount() <= room, qPrintable(QString::number(rig.comm.OutBufferCount())));
             // Between ticks the component sends as the line makes room, and the device
             // takes what it takes in a second.
             QCoreApplication::processEvents();
@@ -567,28 +618,106 @@ private slots:
         QVERIFY(rig.comm.PortOpen());
     }
 
-    void aStopKeepsTheRestOfATornLineForTheSameDevice()
+    void aStopKeepsTheRestOfATornLineForTheSameDeviceOnly_data()
     {
+        QTest::addColumn<QString>("reopened"); // what the next opening opens
+        QTest::newRow("the same device, by its number") << "same";
+        QTest::newRow("the same device, by another path") << "path";
+        QTest::newRow("another device plugged in at the path") << "other";
+    }
+    void aStopKeepsTheRestOfATornLineForTheSameDeviceOnly()
+    {
+        QFETCH(QString, reopened);
         Rig rig;
         rig.open();
         rig.device.setReading(false);
         const QByteArray line = numberedLines(1, 1024).first() + "\r\n";
-        // Fill the line until a write goes out only in part.
-        for (int tick = 0; tick < 200 && rig.comm.OutBufferCount() == 0; ++tick) {
+        // Two seconds of 9600 bit/s: a line is taken while at most 1920 - 1026 B wait.
+        constexpr qint64 kRoom = 1920;
+        const auto waiting = [&] { return rig.comm.OutBufferCount(); };
+        // Fill the line until one has gone out in part with a whole one queued behind
+        // it; where the fill stalls on a torn line too long to queue another behind,
+        // the device takes a few bytes.
+        int taken = 0;
+        for (int tick = 0; tick < 5000 && !(waiting() > line.size() && waiting() % line.size() != 0); ++tick) {
+            if (waiting() + line.size() <= kRoom)
+                ++taken;
+            else
+                rig.device.readAtMost(64);
             rig.comm.setOutput(line);
             QCoreApplication::processEvents();
         }
-        QVERIFY(rig.comm.OutBufferCount() > 0);
+        QVERIFY(waiting() > line.size() && waiting() % line.size() != 0);
+        const qint64 rest = waiting() - line.size();
         rig.comm.setPortOpen(false);
         rig.device.setReading(true);
-        QTRY_VERIFY(!rig.device.received().isEmpty());
-        QVERIFY(!rig.device.received().endsWith("\r\n"));
 
-        rig.open();
+        // The device has taken the start of the torn line, nothing after it.
+        QTRY_COMPARE(rig.device.received().size() % line.size(), line.size() - rest);
+        PtyDevice other;
+        if (reopened == u"other")
+            rig.dir.link(QStringLiteral("ttyUSB0"), other.slavePath());
+        if (reopened == u"path")
+            rig.comm.setDevicePath(rig.device.slavePath());
+        rig.comm.setPortOpen(true);
         rig.comm.setOutput("$NEXT\r\n");
+
+        if (reopened == u"other") {
+            QTRY_VERIFY(other.received().endsWith("$NEXT\r\n"));
+            QCOMPARE(other.received(), QByteArray("$NEXT\r\n"));
+            return;
+        }
+        // The rest ends the torn line; the whole line queued behind it is left out.
         QTRY_VERIFY(rig.device.received().endsWith("$NEXT\r\n"));
-        const QList<QByteArray> got = receivedLines(rig.device.received());
-        QVERIFY(std::all_of(got.begin(), got.end() - 1, [&](const QByteArray &l) { return l + "\r\n" == line; }));
+        QList<QByteArray> got = receivedLines(rig.device.received());
+        QCOMPARE(got.takeLast(), QByteArray("$NEXT"));
+        QCOMPARE(got, QList<QByteArray>(taken - 1, line.chopped(2)));
+    }
+
+    void aLineLongerThanTwoSecondsOfTheLineGoesOut_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<int>("length"); // with CR LF
+        QTest::newRow("1 KiB at 4800 bit/s, 960 B in two seconds") << "4800,n,8,1" << 1026;
+        QTest::newRow("4 KiB at 9600 bit/s, 1920 B in two seconds") << "9600,n,8,1" << 4096;
+    }
+    void aLineLongerThanTwoSecondsOfTheLineGoesOut()
+    {
+        QFETCH(QString, settings);
+        QFETCH(int, length);
+        Rig rig;
+        QList<qint16> events;
+        connect(&rig.comm, &MSComm::OnComm, this, [&] { events.append(rig.comm.CommEvent()); });
+        rig.comm.setSettings(settings);
+        rig.open();
+        const QByteArray line = numberedLines(1, length - 2).first() + "\r\n";
+        rig.comm.setOutput(line);
+        QTRY_COMPARE(rig.device.received(), line);
+        rig.comm.setOutput(line);
+        QTRY_COMPARE(rig.device.received(), line + line);
+        QVERIFY(events.isEmpty());
+    }
+
+    void theSlowDeviceNoticeComesOncePerTransfer()
+    {
+        Rig rig;
+        QList<qint16> events;
+        connect(&rig.comm, &MSComm::OnComm, this, [&] { events.append(rig.comm.CommEvent()); });
+        const QList<QByteArray> lines = numberedLines(200, 1024);
+        for (int transfer = 1; transfer <= 2; ++transfer) {
+            rig.open();
+            rig.device.setReading(false);
+            // Far more than the pseudo-terminal holds.
+            for (const QByteArray &line : lines) {
+                rig.comm.setOutput(line + "\r\n");
+                QCoreApplication::processEvents();
+            }
+            QTRY_COMPARE(events.count(MSComm::kEvTransmitFull), transfer);
+            rig.comm.setPortOpen(false);
+            rig.device.setReading(true);
+        }
+        test::runEventLoopPasses();
+        QCOMPARE(events, QList<qint16>(2, MSComm::kEvTransmitFull));
     }
 
     void notifiesWholeAnswers_data()
@@ -608,6 +737,8 @@ private slots:
         QTest::newRow("two sentences, the second in pieces")
             << Bytes{sentence, second.left(8), second.mid(8)} << Bytes{sentence, second};
         QTest::newRow("bytes after a line end come with it") << Bytes{"A\r\nB"} << Bytes{"A\r\nB"};
+        QTest::newRow("every byte value, a lone CR at the end")
+            << Bytes{QByteArray("$RATTM,\x00\xff\x80\r\nok\r", 14)} << Bytes{QByteArray("$RATTM,\x00\xff\x80\r\nok\r", 14)};
         QTest::newRow("no line end: delivered once the line is quiet")
             << Bytes{"$PING", ",1"} << Bytes{"$PING,1"};
         QTest::newRow("bytes stay as received")
@@ -629,8 +760,11 @@ private slots:
             QList<QByteArray> got;
             qint64 delivered = 0;
             connect(&rig.comm, &MSComm::OnComm, this, [&] {
-                if (rig.comm.CommEvent() != MSComm::kEvReceive)
+                // Received bytes come with code 2 and no other.
+                if (rig.comm.CommEvent() != MSComm::kEvReceive) {
+                    got.append("<event " + QByteArray::number(rig.comm.CommEvent()) + '>');
                     return;
+                }
                 got.append(rig.comm.Input());
                 delivered += got.last().size();
             });
@@ -653,6 +787,8 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(delivered, written, 20000);
             if (longestGap < 40) {
                 QCOMPARE(got, deliveries);
+                // Each notification took what it delivered out of the component.
+                QCOMPARE(rig.comm.Input(), QByteArray());
                 return;
             }
         }
