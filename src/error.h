@@ -19,6 +19,8 @@ enum class ErrorCode : int {
     SettingsInvalid = 205,
     SettingsRejected = 206,
     DeviceFailed = 207,
+
+    StopSignalsUnavailable = 301,
 };
 
 // The one exception type of the program: a number and a text in Portuguese, ready

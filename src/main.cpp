@@ -1,6 +1,6 @@
 #include "window/application.h"
 
-int main(int argc, char *argv[])
+int main(int, char *argv[])
 {
-    return quarvel::runProgram(argc, argv);
+    return quarvel::runProgram(argv);
 }

@@ -126,7 +126,8 @@ private slots:
         QCOMPARE(rig.desktop().boxes.size(), 1);
         QCOMPARE(rig.desktop().boxes.first().text, QString::fromUtf8("Não foi possível abrir a porta serial."));
         QCOMPARE(rig.desktop().boxes.first().detail,
-                 QStringLiteral("A porta 1 (%1/ttyUSB0) está em uso por outro programa.").arg(rig.dir().devPath()));
+                 test::failedStartDetail(
+                     QStringLiteral("A porta 1 (%1/ttyUSB0) está em uso por outro programa.").arg(rig.dir().devPath())));
         QCOMPARE(rig.desktop().endings, QList<int>{1});
         QVERIFY(!control<MSComm>(rig.form(), "MSComm1")->PortOpen());
         QCOMPARE(rig.device().received(), QByteArray());

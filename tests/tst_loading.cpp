@@ -11,13 +11,16 @@
 #include "window/module1.h"
 #include "window/shape.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -44,10 +47,13 @@ int lineCursor(WindowRig &rig)
     return control<Module1>(rig.form(), "Module1")->LineCursor;
 }
 
-// Types a path into Text1 and clicks "Carregar Arquivo".
+// Types a path into Text1, key by key in place of what it held, and clicks "Carregar
+// Arquivo".
 void loadPath(WindowRig &rig, const QString &path)
 {
-    control<QLineEdit>(rig.form(), "Text1")->setText(path);
+    auto *text1 = control<QLineEdit>(rig.form(), "Text1");
+    text1->selectAll();
+    QTest::keyClicks(text1, path);
     QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
 }
 
@@ -264,9 +270,6 @@ private slots:
         QFETCH(bool, armed);
         const WorkingDirectory here(m_files.path());
         WindowRig rig;
-        // The path is the text as typed, nothing offered to complete it.
-        QVERIFY(!control<QLineEdit>(rig.form(), "Text1")->completer());
-
         loadPath(rig, path);
         if (message.isEmpty()) {
             if (!rig.desktop().boxes.isEmpty())
@@ -287,6 +290,54 @@ private slots:
         QCOMPARE(control<QWidget>(rig.form(), "Label7")->property("text").toString(), QStringLiteral("4800bps"));
         QVERIFY(rig.form().close());
         QVERIFY(!rig.form().isVisible());
+    }
+
+    // A file dropped from a file manager names its path in Text1; nothing loads until
+    // "Carregar Arquivo".
+    void aDroppedFileNamesThePath_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("alsoAsText"); // what a file manager puts beside the URLs
+        QTest::addColumn<bool>("taken");
+        const QUrl file = QUrl::fromLocalFile(m_files.filePath(QStringLiteral("plain.nmea")));
+        QTest::newRow("a file URL") << QList<QUrl>{file} << QString() << true;
+        QTest::newRow("a file URL, also as text") << QList<QUrl>{file} << file.toString() << true;
+        QTest::newRow("a name that begins with a space")
+            << QList<QUrl>{QUrl::fromLocalFile(m_files.filePath(QStringLiteral(" name.nmea")))} << QString() << true;
+        QTest::newRow("a web address is refused")
+            << QList<QUrl>{QUrl(QStringLiteral("https://example.com/track.nmea"))} << QString() << false;
+        QTest::newRow("two files are refused") << QList<QUrl>{file, file} << QString() << false;
+    }
+    void aDroppedFileNamesThePath()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, alsoAsText);
+        QFETCH(bool, taken);
+        WindowRig rig;
+        auto *text1 = control<QLineEdit>(rig.form(), "Text1");
+        const QString before = text1->text();
+        QMimeData data;
+        data.setUrls(urls);
+        if (!alsoAsText.isEmpty())
+            data.setText(alsoAsText);
+
+        const QPoint at = text1->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text1, &enter);
+        QCOMPARE(enter.isAccepted(), taken);
+        if (taken) {
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(text1, &drop);
+        }
+        QCOMPARE(text1->text(), taken ? urls.first().toLocalFile() : before);
+        QCOMPARE(list1(rig).count(), 0);
+        QVERIFY(!control<QPushButton>(rig.form(), "Command2")->isEnabled());
+
+        if (taken) {
+            QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
+            QCOMPARE(list1(rig).count(), 1);
+            QVERIFY(rig.desktop().boxes.isEmpty());
+        }
     }
 
     // A read that fails part-way keeps the lines before it, and the replay is not armed

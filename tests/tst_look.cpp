@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
@@ -44,6 +45,8 @@ QPalette darkDesktop()
     dark.setColor(QPalette::Shadow, QColor(0x10, 0x10, 0x10));
     dark.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
     dark.setColor(QPalette::HighlightedText, Qt::black);
+    dark.setColor(QPalette::ToolTipBase, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ToolTipText, QColor(0xEE, 0xEE, 0xEE));
     return dark;
 }
 
@@ -158,6 +161,38 @@ private slots:
             QVERIFY2(face.pixelColor(face.width() / 2, 3).lightness() > 200, name);
             QVERIFY2(darkest(face.copy(face.rect().adjusted(3, 3, -3, -3))) < 60, name);
         }
+    }
+
+    // A box and a tooltip are windows of their own; they keep the window's light look
+    // instead of the desktop's dark one.
+    void boxesAndTooltipsAreLightUnderADarkDesktop()
+    {
+        WindowRig rig;
+        rig.desktop().leaveOpen = true;
+        control<QLineEdit>(rig.form(), "Text1")->setText(rig.dir().devPath() + "/absent.nmea");
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
+        auto *box = rig.form().findChild<QMessageBox *>();
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        const QImage boxShot = box->grab().toImage();
+        QVERIFY2(boxShot.pixelColor(2, 2).lightness() > 200, qPrintable(boxShot.pixelColor(2, 2).name()));
+        QVERIFY(darkest(boxShot) < 60); // its text
+        box->done(QMessageBox::Ok);
+
+        auto *text2 = control<QLineEdit>(rig.form(), "Text2");
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), text2->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(text2, &hover);
+        QWidget *tip = nullptr;
+        QTRY_VERIFY((tip = [] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window->inherits("QTipLabel") && window->isVisible())
+                    return window;
+            return static_cast<QWidget *>(nullptr);
+        }()));
+        const QImage tipShot = tip->grab().toImage();
+        QVERIFY2(tipShot.pixelColor(tipShot.width() / 2, 2).lightness() > 200,
+                 qPrintable(tipShot.pixelColor(tipShot.width() / 2, 2).name()));
+        QVERIFY(darkest(tipShot) < 60);
     }
 
     void whatTheLabelsShow_data()

@@ -1,7 +1,5 @@
-#include "error.h"
 #include "replay/replaytick.h"
 #include "serial/mscomm.h"
-#include "serial/portnumber.h"
 #include "support/controls.h"
 #include "support/eventloop.h"
 #include "support/windowrig.h"
@@ -24,20 +22,6 @@ namespace {
 
 constexpr int D = kIndicatorDark;
 constexpr int B = kIndicatorBright;
-
-// The text of the failure the start's steps (reading the number, opening the port)
-// raise for a typed port number, empty if they succeed.
-QString startFailure(const QString &typed, const PortDirectory &ports)
-{
-    try {
-        MSComm probe(ports);
-        probe.setCommPort(parsePortNumber(typed));
-        probe.setPortOpen(true);
-    } catch (const Error &error) {
-        return error.text();
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -184,23 +168,28 @@ private slots:
     {
         QTest::addColumn<QString>("port");
         QTest::addColumn<bool>("busy");
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("letters") << "abc" << false;
-        QTest::newRow("port name") << "COM1" << false;
-        QTest::newRow("fraction") << "1.5" << false;
-        QTest::newRow("exponent") << "1e2" << false;
-        QTest::newRow("hexadecimal") << "0x10" << false;
-        QTest::newRow("above 32767") << "32768" << false;
-        QTest::newRow("below -32768") << "-32769" << false;
-        QTest::newRow("zero") << "0" << false;
-        QTest::newRow("negative") << "-1" << false;
-        QTest::newRow("no such port") << "9" << false;
-        QTest::newRow("held by another program") << "1" << true;
+        QTest::addColumn<QString>("why"); // <dev>: the folder of the devices
+        const QString noNumber = QString::fromUtf8("“%1” não é um número de porta.");
+        const QString noPort = QString::fromUtf8("A porta %1 não existe; portas presentes: 1 = <dev>/ttyUSB0.");
+        QTest::newRow("empty") << "" << false << QString::fromUtf8("Nenhum número de porta foi digitado.");
+        QTest::newRow("letters") << "abc" << false << noNumber.arg("abc");
+        QTest::newRow("port name") << "COM1" << false << noNumber.arg("COM1");
+        QTest::newRow("fraction") << "1.5" << false << noNumber.arg("1.5");
+        QTest::newRow("exponent") << "1e2" << false << noNumber.arg("1e2");
+        QTest::newRow("hexadecimal") << "0x10" << false << noNumber.arg("0x10");
+        QTest::newRow("above 32767") << "32768" << false << noNumber.arg("32768");
+        QTest::newRow("below -32768") << "-32769" << false << noNumber.arg("-32769");
+        QTest::newRow("zero") << "0" << false << noPort.arg("0");
+        QTest::newRow("negative") << "-1" << false << noPort.arg("-1");
+        QTest::newRow("no such port") << "9" << false << noPort.arg("9");
+        QTest::newRow("held by another program")
+            << "1" << true << QString::fromUtf8("A porta 1 (<dev>/ttyUSB0) está em uso por outro programa.");
     }
     void aFailedStartShowsOneMessageAndEndsTheProgram()
     {
         QFETCH(QString, port);
         QFETCH(bool, busy);
+        QFETCH(QString, why);
 
         WindowRig rig;
         MSComm other(rig.dir().ports());
@@ -218,10 +207,8 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("quarvel"));
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
-        // Under it, why: the failure's own sentence, as the start's steps raise it.
-        const QString why = startFailure(port, rig.dir().ports());
-        QVERIFY(!why.isEmpty());
-        QCOMPARE(box.detail, why);
+        // Under it, why, and what OK does.
+        QCOMPARE(box.detail, test::failedStartDetail(why.replace(QStringLiteral("<dev>"), rig.dir().devPath())));
         QCOMPARE(rig.desktop().endings, QList<int>{1});
         QVERIFY(!control<MSComm>(rig.form(), "MSComm1")->PortOpen());
         QVERIFY(!control<QTimer>(rig.form(), "Timer1")->isActive());

@@ -218,7 +218,8 @@ private slots:
 
         QCOMPARE(onShow().size(), 1);
         QMessageBox *box = onShow().first();
-        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        // Nothing of the window is held: no window is modal.
+        QCOMPARE(QGuiApplication::modalWindow(), nullptr);
         QVERIFY(box->text().contains(QStringLiteral("first.nmea")));
 
         // A second failure of the same cause under the open box: no second box; the one

@@ -8,7 +8,6 @@
 #include "cli/sentencecheck.h"
 #include "cli/serialoutput.h"
 #include "cli/startfailure.h"
-#include "cli/stopsignals.h"
 #include "cli/tcpoutput.h"
 #include "cli/udpoutput.h"
 #include "error.h"
@@ -16,6 +15,7 @@
 #include "replay/linestore.h"
 #include "replay/replayfile.h"
 #include "serial/portdirectory.h"
+#include "stopsignals.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,22 +1,40 @@
 #include "application.h"
 
+#include "error.h"
 #include "qttexts.h"
 #include "quarvel/version.h"
-#include "window/form1.h"
 
 #include <QApplication>
 
+#include <optional>
+
 namespace quarvel {
 
-int runProgram(int &argc, char **argv)
+int runProgram(char **argv)
 {
     QApplication::setApplicationName(QLatin1String(kApplicationName));
     QApplication::setApplicationVersion(QLatin1String(kApplicationVersion));
+    // Qt sees the program's name alone, so none of its own options (-stylesheet,
+    // -platform, -reverse, ...) reaches the window. The display comes from DISPLAY and
+    // QT_QPA_PLATFORM.
+    int argc = 1;
     QApplication app(argc, argv);
-    loadQtTexts(app);
-    Form1 window;
-    window.show();
+    std::optional<Program> program;
+    try {
+        program.emplace();
+    } catch (const Error &error) {
+        qCritical("%s", qPrintable(error.text()));
+        return 1;
+    }
+    program->window().show();
     return app.exec();
+}
+
+Program::Program()
+{
+    loadQtTexts(*QCoreApplication::instance());
+    QObject::connect(&m_stopSignals, &StopSignals::stopRequested, QCoreApplication::instance(),
+                     &QCoreApplication::quit);
 }
 
 } // namespace quarvel

@@ -12,7 +12,8 @@ void Desktop::runModal(QMessageBox &box)
 
 void Desktop::open(QMessageBox &box)
 {
-    box.open();
+    box.setWindowModality(Qt::NonModal);
+    box.show();
 }
 
 void Desktop::endProgram(int status)

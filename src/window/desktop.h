@@ -14,8 +14,9 @@ public:
 
     // The failed start's box: nothing else is handled until the user closes it.
     virtual void runModal(QMessageBox &box);
-    // Every other box: shown over the window, returning at once, so ticks and received
-    // text go on while the box waits for the user.
+    // Every other box: shown over the window, returning at once and holding nothing:
+    // ticks and received text go on, and the window's buttons and its closing answer,
+    // while the box waits for the user.
     virtual void open(QMessageBox &box);
     virtual void endProgram(int status);
 };

@@ -4,6 +4,7 @@
 #include "quarvel/version.h"
 #include "replay/replayfile.h"
 #include "replay/replaytick.h"
+#include "serial/linesettings.h"
 #include "serial/mscomm.h"
 #include "serial/portnumber.h"
 #include "window/byteslabel.h"
@@ -12,6 +13,7 @@
 #include "window/desktop.h"
 #include "window/linelist.h"
 #include "window/module1.h"
+#include "window/pathbox.h"
 #include "window/portbox.h"
 #include "window/shape.h"
 
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 
 #include <chrono>
 #include <utility>
@@ -42,11 +45,17 @@ constexpr int kRed = 0x0000FF;
 // The cause under which the notices of a load share one box.
 constexpr int kLoadNotice = 0;
 
-// Places a control by its position and size in twips.
-void place(QWidget *control, int left, int top, int width, int height)
+// Names a control, places it by its position and size in twips and gives it the name a
+// screen reader says, where its caption does not say it.
+template<typename Control>
+Control *named(Control *control, const char *name, const QRect &twips, const char *spoken = nullptr)
 {
-    control->setGeometry(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-                         height / kTwipsPerPixel);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(twips.x() / kTwipsPerPixel, twips.y() / kTwipsPerPixel, twips.width() / kTwipsPerPixel,
+                         twips.height() / kTwipsPerPixel);
+    if (spoken)
+        control->setAccessibleName(QString::fromUtf8(spoken));
+    return control;
 }
 
 void setTextColour(QWidget *control, int bgr)
@@ -131,6 +140,20 @@ Form1::Form1(PortDirectory ports, Desktop *desktop, QWidget *parent)
     , m_ownDesktop(desktop ? nullptr : std::make_unique<Desktop>())
     , m_desktop(desktop ? desktop : m_ownDesktop.get())
 {
+    shapeTheWindow();
+    makeTheTransferRow();
+    makeTheReceivedRow();
+    makeThePortAndSpeedRow(ports);
+    makeTheFileRow();
+    makeTheHiddenParts(std::move(ports));
+    orderTheFocus();
+    routeTheEvents();
+}
+
+Form1::~Form1() = default;
+
+void Form1::shapeTheWindow()
+{
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QUARVEL"));
     QIcon icon;
@@ -140,82 +163,66 @@ Form1::Form1(PortDirectory ports, Desktop *desktop, QWidget *parent)
     QPalette palette = lightLook();
     palette.setColor(QPalette::Window, fromBgr(kWhite));
     setPalette(palette);
+    // Tooltips are windows of their own, which take the desktop's look.
+    QToolTip::setPalette(palette);
     setAutoFillBackground(true);
     setFont(msSansSerif(8, QFont::Normal));
     setFixedSize(10815 / kTwipsPerPixel, 3795 / kTwipsPerPixel);
+}
 
-    m_shape1 = new Shape(this);
-    m_shape1->setObjectName(QStringLiteral("Shape1"));
-    place(m_shape1, 120, 0, 495, 375);
-    m_shape1->setAccessibleName(QStringLiteral("Indicador de atividade da transferência"));
+void Form1::makeTheTransferRow()
+{
+    m_shape1 = named(new Shape(this), "Shape1", {120, 0, 495, 375}, "Indicador de atividade da transferência");
     m_shape1->hide();
 
-    m_label4 = makeLabel(this, QStringLiteral("SERIAL TRANSFERINDO"));
-    m_label4->setObjectName(QStringLiteral("Label4"));
-    place(m_label4, 720, 120, 2055, 255);
+    m_label4 = named(makeLabel(this, QStringLiteral("SERIAL TRANSFERINDO")), "Label4", {720, 120, 2055, 255},
+                     "Estado da transferência");
     setTextColour(m_label4, kBlue);
-    m_label4->setAccessibleName(QStringLiteral("Estado da transferência"));
     m_label4->hide();
 
-    m_label3 = new BytesLabel(BytesLabel::Lines::One, this);
-    m_label3->setObjectName(QStringLiteral("Label3"));
-    place(m_label3, 3000, 120, 7695, 255);
-    m_label3->setAccessibleName(QStringLiteral("Linha enviada por último"));
+    m_label3 = named(new BytesLabel(BytesLabel::Lines::One, this), "Label3", {3000, 120, 7695, 255},
+                     "Linha enviada por último");
+}
 
-    m_label6 = makeLabel(this, QStringLiteral("Mensagem do radar:"));
-    m_label6->setObjectName(QStringLiteral("Label6"));
-    place(m_label6, 240, 840, 1695, 375);
+void Form1::makeTheReceivedRow()
+{
+    m_label6 = named(makeLabel(this, QStringLiteral("Mensagem do radar:")), "Label6", {240, 840, 1695, 375},
+                     "Título da mensagem do radar");
     setTextColour(m_label6, kBlue);
-    m_label6->setAccessibleName(QStringLiteral("Título da mensagem do radar"));
 
-    m_label1 = new BytesLabel(BytesLabel::Lines::AsReceived, this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    place(m_label1, 2040, 840, 8655, 495);
+    m_label1 = named(new BytesLabel(BytesLabel::Lines::AsReceived, this), "Label1", {2040, 840, 8655, 495},
+                     "Mensagem recebida do radar");
     m_label1->setFont(msSansSerif(9.75, QFont::Normal));
-    m_label1->setAccessibleName(QStringLiteral("Mensagem recebida do radar"));
+}
 
-    m_command2 = new CommandButton(QStringLiteral("TRANSFERIR"), this);
-    m_command2->setObjectName(QStringLiteral("Command2"));
-    place(m_command2, 8760, 1440, 1935, 375);
+void Form1::makeThePortAndSpeedRow(const PortDirectory &ports)
+{
+    m_command2 = named(new CommandButton(QStringLiteral("TRANSFERIR"), this), "Command2", {8760, 1440, 1935, 375});
     m_command2->setEnabled(false);
+    m_command3 = named(new CommandButton(QStringLiteral("9600bps"), this), "Command3", {5160, 1680, 1335, 495},
+                       "Velocidade de 9600 bits por segundo");
+    m_command4 = named(new CommandButton(QStringLiteral("4800bps"), this), "Command4", {6600, 1680, 1335, 495},
+                       "Velocidade de 4800 bits por segundo");
 
-    m_command3 = new CommandButton(QStringLiteral("9600bps"), this);
-    m_command3->setObjectName(QStringLiteral("Command3"));
-    place(m_command3, 5160, 1680, 1335, 495);
-    m_command3->setAccessibleName(QStringLiteral("Velocidade de 9600 bits por segundo"));
-
-    m_command4 = new CommandButton(QStringLiteral("4800bps"), this);
-    m_command4->setObjectName(QStringLiteral("Command4"));
-    place(m_command4, 6600, 1680, 1335, 495);
-    m_command4->setAccessibleName(QStringLiteral("Velocidade de 4800 bits por segundo"));
-
-    m_text2 = new PortBox(ports, this);
-    m_text2->setObjectName(QStringLiteral("Text2"));
+    m_text2 = named(new PortBox(ports, this), "Text2", {3360, 1800, 375, 375}, "Número da porta serial");
     m_text2->setText(QStringLiteral("1"));
-    place(m_text2, 3360, 1800, 375, 375);
-    m_text2->setAccessibleName(QStringLiteral("Número da porta serial"));
+    m_label5 = named(makeLabel(this, QStringLiteral("CommPort")), "Label5", {3960, 1800, 855, 375},
+                     "Título do número da porta");
 
-    m_label5 = makeLabel(this, QStringLiteral("CommPort"));
-    m_label5->setObjectName(QStringLiteral("Label5"));
-    place(m_label5, 3960, 1800, 855, 375);
-    m_label5->setAccessibleName(QStringLiteral("Título do número da porta"));
-
-    m_label7 = makeLabel(this, QString());
-    m_label7->setObjectName(QStringLiteral("Label7"));
-    place(m_label7, 8880, 1920, 1815, 375);
+    m_label7 = named(makeLabel(this, QString()), "Label7", {8880, 1920, 1815, 375}, "Velocidade da linha escolhida");
     setTextColour(m_label7, kRed);
     m_label7->setFont(msSansSerif(9.75, QFont::Bold));
-    m_label7->setAccessibleName(QStringLiteral("Velocidade da linha escolhida"));
+}
 
-    m_text1 = new QLineEdit(defaultReplayPath(), this);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    place(m_text1, 600, 2400, 8055, 495);
-    m_text1->setAccessibleName(QStringLiteral("Caminho do arquivo de reprodução"));
+void Form1::makeTheFileRow()
+{
+    m_text1 = named(new PathBox(defaultReplayPath(), this), "Text1", {600, 2400, 8055, 495},
+                    "Caminho do arquivo de reprodução");
+    m_command1 = named(new CommandButton(QStringLiteral("Carregar Arquivo"), this), "Command1", {8760, 2520, 1935, 375});
+}
 
-    m_command1 = new CommandButton(QStringLiteral("Carregar Arquivo"), this);
-    m_command1->setObjectName(QStringLiteral("Command1"));
-    place(m_command1, 8760, 2520, 1935, 375);
-
+void Form1::makeTheHiddenParts(PortDirectory ports)
+{
     m_list1 = new LineList(this);
     m_list1->setObjectName(QStringLiteral("List1"));
 
@@ -229,14 +236,20 @@ Form1::Form1(PortDirectory ports, Desktop *desktop, QWidget *parent)
 
     m_module1 = new Module1(this);
     m_module1->setObjectName(QStringLiteral("Module1"));
+}
 
+void Form1::orderTheFocus()
+{
     setTabOrder(m_text1, m_command1);
     setTabOrder(m_command1, m_command2);
     setTabOrder(m_command2, m_text2);
     setTabOrder(m_text2, m_command3);
     setTabOrder(m_command3, m_command4);
     m_text1->setFocus();
+}
 
+void Form1::routeTheEvents()
+{
     connect(m_command1, &QPushButton::clicked, this, [this] { deliver(&Form1::Command1_Click); });
     connect(m_command2, &QPushButton::clicked, this, [this] { deliver(&Form1::Command2_Click); });
     connect(m_command3, &QPushButton::clicked, this, [this] { deliver(&Form1::Command3_Click); });
@@ -244,8 +257,6 @@ Form1::Form1(PortDirectory ports, Desktop *desktop, QWidget *parent)
     connect(m_mscomm1, &MSComm::OnComm, this, [this] { deliver(&Form1::MSComm1_OnComm); });
     connect(m_timer1, &QTimer::timeout, this, [this] { deliver(&Form1::Timer1_Timer); });
 }
-
-Form1::~Form1() = default;
 
 void Form1::deliver(Handler handler)
 {
@@ -264,28 +275,38 @@ void Form1::showMessage(QMessageBox::Icon icon, const QString &text)
     showBox(kLoadNotice, icon, text);
 }
 
+QMessageBox *Form1::makeBox(QMessageBox::Icon icon, const QString &text)
+{
+    auto *box = new QMessageBox(icon, QLatin1String(kApplicationName), text, QMessageBox::Ok, this);
+    // A box is a window of its own, which takes the desktop's look; it keeps the window's.
+    box->setPalette(palette());
+    // Paths and device names are shown as they are, never read as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
 void Form1::showBox(int cause, QMessageBox::Icon icon, const QString &text)
 {
     if (QMessageBox *open = m_openBoxes.value(cause)) {
         open->setText(text);
         return;
     }
-    auto *box = new QMessageBox(icon, QLatin1String(kApplicationName), text, QMessageBox::Ok, this);
+    QMessageBox *box = makeBox(icon, text);
     m_openBoxes.insert(cause, box);
-    connect(box, &QDialog::finished, this, [this, cause, box] {
-        m_openBoxes.remove(cause);
-        box->deleteLater();
-    });
+    connect(box, &QDialog::finished, this, [this, cause] { m_openBoxes.remove(cause); });
     m_desktop->open(*box);
 }
 
 void Form1::showFailedStart(const Error &error)
 {
-    QMessageBox box(QMessageBox::NoIcon, QLatin1String(kApplicationName),
-                    QStringLiteral("Não foi possível abrir a porta serial."), QMessageBox::Ok, this);
-    // What the typed number named and why it failed, so the user need not guess.
-    box.setInformativeText(error.text());
-    m_desktop->runModal(box);
+    QMessageBox *box = makeBox(QMessageBox::NoIcon, QStringLiteral("Não foi possível abrir a porta serial."));
+    // What the typed number named and why it failed, so the user need not guess, and
+    // what the button does.
+    box->setInformativeText(error.text()
+                            + QStringLiteral("\n\nAo clicar em OK, o programa será encerrado; na próxima vez, será "
+                                             "preciso carregar o arquivo de novo."));
+    m_desktop->runModal(*box);
 }
 
 void Form1::Command1_Click()
@@ -324,12 +345,12 @@ void Form1::Command2_Click()
 
 void Form1::Command3_Click()
 {
-    chooseSpeed(QStringLiteral("9600,n,8,1"), QStringLiteral("9600bps"));
+    chooseSpeed(9600);
 }
 
 void Form1::Command4_Click()
 {
-    chooseSpeed(QStringLiteral("4800,n,8,1"), QStringLiteral("4800bps"));
+    chooseSpeed(4800);
 }
 
 void Form1::MSComm1_OnComm()
@@ -375,10 +396,11 @@ void Form1::stopTransfer()
     setCaption(m_label4, QStringLiteral("SERIAL PARADA"));
 }
 
-void Form1::chooseSpeed(const QString &settings, const QString &caption)
+void Form1::chooseSpeed(qint32 bitsPerSecond)
 {
-    m_mscomm1->setSettings(settings);
-    setCaption(m_label7, caption);
+    m_mscomm1->setSettings(LineSettings{bitsPerSecond}.toString());
+    // Only once the port has taken the speed: a refusal leaves the caption as it was.
+    setCaption(m_label7, QStringLiteral("%1bps").arg(bitsPerSecond));
 }
 
 } // namespace quarvel

@@ -48,12 +48,25 @@ public:
 private:
     using Handler = void (Form1::*)();
 
+    // The window's making, row by row from the top as the layout gives it.
+    void shapeTheWindow();
+    void makeTheTransferRow();
+    void makeTheReceivedRow();
+    void makeThePortAndSpeedRow(const PortDirectory &ports);
+    void makeTheFileRow();
+    void makeTheHiddenParts(PortDirectory ports);
+    void orderTheFocus();
+    void routeTheEvents();
+
     // Runs a handler for an event; a failure that leaves it is shown to the user, and
     // what the handler had done stays in place.
     void deliver(Handler handler);
     void stopTransfer();
-    void chooseSpeed(const QString &settings, const QString &caption);
+    void chooseSpeed(qint32 bitsPerSecond);
     void showMessage(QMessageBox::Icon icon, const QString &text);
+    // A box with the application title, an OK button and the window's look, which
+    // deletes itself once closed.
+    QMessageBox *makeBox(QMessageBox::Icon icon, const QString &text);
     // Shows a box over the window without waiting for it. While the box of a cause is
     // open, a new message of that cause replaces its text instead of stacking a second.
     void showBox(int cause, QMessageBox::Icon icon, const QString &text);
@@ -63,7 +76,8 @@ private:
     Desktop *m_desktop = nullptr;
     // Set once a failed start has begun to end the program: no further event is handled.
     bool m_ending = false;
-    // The boxes on show, by cause: an error's number, or 0 for the notices of a load.
+    // The boxes on show, by cause: an error's number, the slow-device event, or 0 for
+    // the notices of a load. A box leaves at its closing and deletes itself.
     QHash<int, QMessageBox *> m_openBoxes;
 
     Shape *m_shape1 = nullptr;

@@ -6,6 +6,7 @@
 
 #include "shipped/gpsd.h"
 #include "support/privatedev.h"
+#include "serial/platform.h"
 #include "support/ptydevice.h"
 
 #include <QDir>
@@ -16,9 +17,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 using quarvel::test::Gpsd;
 using quarvel::test::NmeaFixes;
@@ -59,6 +64,18 @@ int countLines(const QByteArray &bytes)
     return int(bytes.count("\r\n"));
 }
 
+// Whether the device's terminal is in exclusive mode, which a program must end when it
+// lets go of the port.
+bool exclusive(const PtyDevice &device)
+{
+    const int fd = ::open(QFile::encodeName(device.slavePath()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        qFatal("cannot open the test's own pseudo-terminal");
+    const bool held = quarvel::platform::heldExclusive(fd);
+    ::close(fd);
+    return held;
+}
+
 } // namespace
 
 class TestShipped : public QObject
@@ -66,19 +83,21 @@ class TestShipped : public QObject
     Q_OBJECT
 
     QProcess m_program;
+    QProcess m_keeper;
     QString m_window;
     QString m_artifacts;
 
     // Starts the program and waits for its window; false if it never showed.
-    bool launch(PtyDevice *device, const QString &binary = QStringLiteral(QUARVEL_BINARY))
+    bool launch(PtyDevice *device, const QString &binary = QStringLiteral(QUARVEL_BINARY),
+                const QStringList &arguments = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         m_program.setProcessEnvironment(environment);
         if (device)
-            PrivateDev::start(m_program, device->slavePath(), binary);
+            PrivateDev::start(m_program, device->slavePath(), binary, arguments);
         else
-            m_program.start(binary, QStringList());
+            m_program.start(binary, arguments);
         if (!m_program.waitForStarted())
             return false;
         m_window.clear();
@@ -148,10 +167,45 @@ class TestShipped : public QObject
 
     void stopProgram()
     {
-        if (m_program.state() != QProcess::NotRunning) {
-            m_program.kill();
-            m_program.waitForFinished();
+        for (QProcess *process : {&m_program, &m_keeper}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
         }
+    }
+
+    // Keeps the running program's mount namespace, its /dev and /run/lock, after the
+    // program has ended, so the test can see what it left there.
+    bool keepNamespace()
+    {
+        m_keeper.start(QStringLiteral("nsenter"), {QStringLiteral("-t"), QString::number(m_program.processId()),
+                                                    QStringLiteral("-m"), QStringLiteral("cat")});
+        return m_keeper.waitForStarted();
+    }
+
+    // Whether the kept namespace holds a lock file for the program's port.
+    bool lockFileThere()
+    {
+        QProcess test;
+        test.start(QStringLiteral("nsenter"), {QStringLiteral("-t"), QString::number(m_keeper.processId()),
+                                               QStringLiteral("-m"), QStringLiteral("test"), QStringLiteral("-e"),
+                                               QStringLiteral("/run/lock/LCK..ttyUSB0")});
+        return test.waitForFinished(kPatienceMs) && test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0;
+    }
+
+    // Presses Return in a box, which the user has brought to the front first: a box that
+    // holds nothing does not take the keyboard from the window when it shows.
+    void pressReturnIn(const QString &box)
+    {
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+    }
+
+    // Moves a box below the main window, as a user would put it aside.
+    void putAside(const QString &box)
+    {
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), box, QStringLiteral("0"), QStringLiteral("400")});
     }
 
 private slots:
@@ -275,7 +329,7 @@ private slots:
         QVERIFY2(!box.isEmpty(), "no message box");
         screenshot(QStringLiteral("failed-start-%1").arg(QTest::currentDataTag()), box);
         QCOMPARE(m_program.state(), QProcess::Running);
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+        pressReturnIn(box);
         QVERIFY(ends());
         QVERIFY2(exitedWith(1), m_program.readAllStandardError().constData());
         QVERIFY(device.received().isEmpty());
@@ -300,7 +354,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!holdsPort(*device), kPatienceMs);
         QCOMPARE(m_program.state(), QProcess::Running);
         QCOMPARE(windows(QStringLiteral("^quarvel$")), QStringList{box});
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), box, QStringLiteral("Return")});
+        pressReturnIn(box);
         QTRY_VERIFY_WITH_TIMEOUT(windows(QStringLiteral("^quarvel$")).isEmpty(), kPatienceMs);
 
         // A new device at the same place, and TRANSFERIR works again.
@@ -313,6 +367,89 @@ private slots:
         // Ticks and a click have been handled since the cable was pulled: a second
         // message about it would be up by now.
         QVERIFY(windows(QStringLiteral("^quarvel$")).isEmpty());
+    }
+
+    // A stop signal (kill, Ctrl-C in the terminal, a logout) ends the program as closing
+    // the window does: the port is let go of, exclusive mode off, its lock file removed.
+    void aStopSignalEndsTheProgramAsClosingDoes_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void aStopSignalEndsTheProgramAsClosingDoes()
+    {
+        QFETCH(int, signal);
+        if (!PrivateDev::available())
+            QSKIP(qPrintable(PrivateDev::why()));
+        PtyDevice device;
+        QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
+        typeInto(kText1, QFINDTESTDATA("../fixtures/three-lines.nmea"));
+        click(kCarregar);
+        click(kTransferir);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, kPatienceMs);
+        QVERIFY(keepNamespace());
+        QVERIFY(holdsPort(device));
+        QVERIFY(exclusive(device));
+        QVERIFY(lockFileThere());
+
+        QCOMPARE(::kill(pid_t(m_program.processId()), signal), 0);
+        QVERIFY(ends());
+        QVERIFY2(exitedWith(0), m_program.readAllStandardError().constData());
+        QVERIFY(!exclusive(device));
+        QVERIFY(!lockFileThere());
+    }
+
+    // A box holds nothing: with one open, the speed buttons and PARAR act, and closing
+    // the window ends the program at once.
+    void theWindowAnswersWhileABoxIsOpen()
+    {
+        if (!PrivateDev::available())
+            QSKIP(qPrintable(PrivateDev::why()));
+        PtyDevice device;
+        QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
+        typeInto(kText1, QFINDTESTDATA("../fixtures/three-lines.nmea"));
+        click(kCarregar);
+        click(kTransferir);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, kPatienceMs);
+
+        typeInto(kText1, QStringLiteral("/no/such/file.nmea"));
+        click(kCarregar);
+        const QString box = waitForWindow(QStringLiteral("^quarvel$"));
+        QVERIFY2(!box.isEmpty(), "no message about the missing file");
+        putAside(box);
+
+        click(kBps4800);
+        QTRY_COMPARE_WITH_TIMEOUT(device.baudRate(), 4800, kPatienceMs);
+        click(kTransferir);
+        QTRY_VERIFY_WITH_TIMEOUT(!holdsPort(device), kPatienceMs);
+        QCOMPARE(windows(QStringLiteral("^quarvel$")), QStringList{box});
+
+        run(QStringLiteral(QUARVEL_XCLOSE), {m_window});
+        QVERIFY(ends());
+        QVERIFY2(exitedWith(0), m_program.readAllStandardError().constData());
+    }
+
+    // The window takes no option of Qt's from its command line: a style sheet named
+    // there restyles nothing.
+    void qtsOptionsAreNotTaken()
+    {
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString sheet = scratch.filePath(QStringLiteral("red.qss"));
+        QFile file(sheet);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("QWidget { background-color: red; }\n");
+        file.close();
+
+        QVERIFY2(launch(nullptr, QStringLiteral(QUARVEL_BINARY), {QStringLiteral("-stylesheet"), sheet}),
+                 qPrintable(m_program.readAllStandardError()));
+        const QImage shot = screenshot(QStringLiteral("stylesheet"));
+        QCOMPARE(shot.pixelColor(700, 240), QColor(Qt::white));
+        run(QStringLiteral(QUARVEL_XCLOSE), {m_window});
+        QVERIFY(ends());
+        QVERIFY2(exitedWith(0), m_program.readAllStandardError().constData());
     }
 
     // The packaged program, unpacked into a scratch root: its default path names the

@@ -11,7 +11,8 @@ namespace quarvel::test {
 // Stands in for the desktop: records every message box the window shows and every
 // request to end the program. A box is closed with its button at once, as if the user
 // had pressed it straight away, unless leaveOpen asks for the boxes that do not stop
-// the program to stay on show, as a user who has not closed them yet.
+// the program to stay on show as the program shows them, as a user who has not closed
+// them yet.
 class FakeDesktop : public Desktop
 {
 public:
@@ -30,7 +31,7 @@ public:
     {
         record(box);
         if (leaveOpen)
-            box.open();
+            Desktop::open(box);
         else
             box.done(QMessageBox::Ok);
     }
@@ -50,5 +51,14 @@ private:
         boxes.append({box.windowTitle(), box.text(), box.icon(), buttons, box.informativeText()});
     }
 };
+
+// The informative text of the failed start's box: why the start failed, then what its
+// OK does.
+inline QString failedStartDetail(const QString &why)
+{
+    return why
+        + QString::fromUtf8("\n\nAo clicar em OK, o programa será encerrado; na próxima vez, será preciso carregar o "
+                            "arquivo de novo.");
+}
 
 } // namespace quarvel::test

@@ -1,6 +1,6 @@
 #include "stopsignals.h"
 
-#include "cli/startfailure.h"
+#include "error.h"
 #include "systemerror.h"
 
 #include <QSocketNotifier>
@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace quarvel::cli {
+namespace quarvel {
 
 namespace {
 
@@ -33,8 +33,8 @@ StopSignals::StopSignals(QObject *parent)
     : QObject(parent)
 {
     if (::pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        throw StartFailure{QStringLiteral("Não foi possível preparar os sinais de parada: %1.")
-                               .arg(systemErrorText(errno))};
+        throw Error(ErrorCode::StopSignalsUnavailable,
+                    QStringLiteral("Não foi possível preparar os sinais de parada: %1.").arg(systemErrorText(errno)));
     }
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::drain);
@@ -65,4 +65,4 @@ void StopSignals::drain()
     emit stopRequested();
 }
 
-} // namespace quarvel::cli
+} // namespace quarvel
