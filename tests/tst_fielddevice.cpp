@@ -1,5 +1,6 @@
 // The window with the devices a rig meets in the field: one that stops reading or reads
-// slowly, one whose cable is pulled, one another program holds.
+// slowly, one whose cable is pulled. A port another program holds is the port
+// component's matter (tst_mscomm) and a failed start's (tst_transfer).
 
 #include "serial/mscomm.h"
 #include "support/controls.h"
@@ -7,6 +8,7 @@
 #include "support/windowrig.h"
 #include "support/wirelines.h"
 #include "window/byteslabel.h"
+#include "window/module1.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -14,9 +16,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 using namespace quarvel;
 using test::control;
@@ -84,53 +83,69 @@ private slots:
         QCOMPARE(rig.desktop().boxes.size(), 1);
     }
 
-    void aPulledCableWithATickInTheGapGivesOneBox()
+    void aPulledCableStopsTheTransferWithOneBox_data()
     {
+        QTest::addColumn<int>("ticksInTheGap"); // between the failure and its report
+        QTest::addColumn<bool>("timerRunning");
+        QTest::addColumn<QByteArray>("answer"); // what the device sent before
+        QTest::addColumn<QByteArray>("shown"); // Label3 at the end
+        QTest::addColumn<qint16>("cursor");
+        QTest::addColumn<QByteArray>("next"); // the first line to the device plugged back in
+        QTest::newRow("pulled between ticks, the timer running, an answer on show")
+            << 0 << true << QByteArray("last words") << QByteArray("A") << qint16(2) << QByteArray("B\r\n");
+        QTest::newRow("pulled, two ticks before the report comes")
+            << 2 << false << QByteArray() << QByteArray("C") << qint16(0) << QByteArray("C\r\n");
+    }
+    void aPulledCableStopsTheTransferWithOneBox()
+    {
+        QFETCH(int, ticksInTheGap);
+        QFETCH(bool, timerRunning);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, shown);
+        QFETCH(qint16, cursor);
+        QFETCH(QByteArray, next);
+
         WindowRig rig;
         rig.load("A\nB\nC\n");
         QVERIFY(rig.start());
         QCOMPARE(rig.tick(), QByteArray("A\r\n"));
+        if (!answer.isEmpty()) {
+            rig.device().write(answer);
+            QTRY_COMPARE(control<Module1>(rig.form(), "Module1")->ReceivedText, answer);
+        }
+        if (timerRunning)
+            control<QTimer>(rig.form(), "Timer1")->start();
 
         rig.device().closeMaster();
         // The first tick finds the line gone; the component closes the port and its
-        // report waits for the event loop. The second tick lands in between.
-        tick(rig.form());
-        tick(rig.form());
+        // report waits for the event loop. Later ticks land in between.
+        for (int k = 0; k < ticksInTheGap; ++k)
+            tick(rig.form());
         QTRY_COMPARE(rig.desktop().boxes.size(), 1);
         test::runEventLoopPasses();
         QCOMPARE(rig.desktop().boxes.size(), 1);
         const QString text = rig.desktop().boxes.first().text;
-        QVERIFY2(text.startsWith(QStringLiteral("Erro 207: a comunicação com a porta 1 (")), qPrintable(text));
+        QVERIFY2(text.startsWith(QStringLiteral("Erro 207: a comunicação com a porta 1 (%1/ttyUSB0) falhou: ")
+                                     .arg(rig.dir().devPath())),
+                 qPrintable(text));
+        QVERIFY(rig.desktop().endings.isEmpty());
 
         QVERIFY(!control<QTimer>(rig.form(), "Timer1")->isActive());
         QVERIFY(!control<MSComm>(rig.form(), "MSComm1")->PortOpen());
         QCOMPARE(control<QPushButton>(rig.form(), "Command2")->text(), QStringLiteral("TRANSFERIR"));
         QCOMPARE(control<QLabel>(rig.form(), "Label4")->text(), QStringLiteral("SERIAL PARADA"));
-        // Both ticks counted as shown.
-        QCOMPARE(control<BytesLabel>(rig.form(), "Label3")->caption(), QByteArray("C"));
-        QVERIFY(rig.desktop().endings.isEmpty());
-    }
+        // Every tick counted as shown; what the device said last stays on show.
+        QCOMPARE(control<BytesLabel>(rig.form(), "Label3")->caption(), shown);
+        QCOMPARE(control<Module1>(rig.form(), "Module1")->LineCursor, cursor);
+        QCOMPARE(control<Module1>(rig.form(), "Module1")->ReceivedText, answer);
+        QCOMPARE(control<BytesLabel>(rig.form(), "Label1")->text(), QString::fromLatin1(answer));
 
-    void aPortAnotherProgramLocksFailsTheStart()
-    {
-        WindowRig rig;
-        rig.load("A\n");
-        const int holder = ::open(QFile::encodeName(rig.device().slavePath()).constData(),
-                                  O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        QVERIFY(holder >= 0);
-        QVERIFY(::flock(holder, LOCK_EX) == 0);
-
-        QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
-        ::close(holder);
-
-        QCOMPARE(rig.desktop().boxes.size(), 1);
-        QCOMPARE(rig.desktop().boxes.first().text, QString::fromUtf8("Não foi possível abrir a porta serial."));
-        QCOMPARE(rig.desktop().boxes.first().detail,
-                 test::failedStartDetail(
-                     QStringLiteral("A porta 1 (%1/ttyUSB0) está em uso por outro programa.").arg(rig.dir().devPath())));
-        QCOMPARE(rig.desktop().endings, QList<int>{1});
-        QVERIFY(!control<MSComm>(rig.form(), "MSComm1")->PortOpen());
-        QCOMPARE(rig.device().received(), QByteArray());
+        // Plugged back in: the replay goes on where it stood.
+        test::PtyDevice replugged;
+        rig.dir().link(QStringLiteral("ttyUSB0"), replugged.slavePath());
+        QVERIFY(rig.start());
+        rig.form().Timer1_Timer();
+        QCOMPARE(rig.takeReceived(replugged), next);
     }
 };
 

@@ -138,19 +138,6 @@ private slots:
         QVERIFY(control<Module1>(rig.form(), "Module1")->ReceivedText.isEmpty());
         QTRY_VERIFY(control<BytesLabel>(rig.form(), "Label1")->text().isEmpty());
     }
-
-    void aDeviceFailureLeavesTheReceivedTextAlone()
-    {
-        WindowRig rig;
-        rig.load("A\n");
-        QVERIFY(rig.start());
-        rig.device().write("last words");
-        QTRY_COMPARE(control<BytesLabel>(rig.form(), "Label1")->text(), QStringLiteral("last words"));
-        rig.device().closeMaster();
-        QTRY_COMPARE(rig.desktop().boxes.size(), 1);
-        QCOMPARE(control<BytesLabel>(rig.form(), "Label1")->text(), QStringLiteral("last words"));
-        QCOMPARE(control<Module1>(rig.form(), "Module1")->ReceivedText, QByteArray("last words"));
-    }
 };
 
 QTEST_MAIN(TestSpeedReceive)

@@ -1,10 +1,8 @@
 #include "replay/replaytick.h"
 #include "serial/mscomm.h"
 #include "support/controls.h"
-#include "support/eventloop.h"
 #include "support/windowrig.h"
 #include "window/byteslabel.h"
-#include "window/module1.h"
 #include "window/shape.h"
 
 #include <QLabel>
@@ -217,37 +215,6 @@ private slots:
         QTest::mouseClick(control<QPushButton>(rig.form(), "Command3"), Qt::LeftButton);
         QVERIFY(control<QLabel>(rig.form(), "Label7")->text().isEmpty());
         QCOMPARE(rig.desktop().boxes.size(), 1);
-    }
-
-    void aPulledCableStopsTheTransferWithOneMessage()
-    {
-        WindowRig rig;
-        rig.load("A\nB\nC\n");
-        QVERIFY(rig.start());
-        control<QTimer>(rig.form(), "Timer1")->start();
-        QCOMPARE(rig.tick(), QByteArray("A\r\n"));
-
-        rig.device().closeMaster();
-        QTRY_COMPARE(rig.desktop().boxes.size(), 1);
-        test::runEventLoopPasses();
-        QCOMPARE(rig.desktop().boxes.size(), 1);
-        const QString text = rig.desktop().boxes.first().text;
-        QVERIFY2(text.startsWith(QStringLiteral("Erro 207: ")), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("ttyUSB0")));
-        QVERIFY(rig.desktop().endings.isEmpty());
-
-        QVERIFY(!control<QTimer>(rig.form(), "Timer1")->isActive());
-        QVERIFY(!control<MSComm>(rig.form(), "MSComm1")->PortOpen());
-        QCOMPARE(control<QPushButton>(rig.form(), "Command2")->text(), QStringLiteral("TRANSFERIR"));
-        QCOMPARE(control<QLabel>(rig.form(), "Label4")->text(), QStringLiteral("SERIAL PARADA"));
-        QCOMPARE(control<Module1>(rig.form(), "Module1")->LineCursor, qint16(2));
-
-        // Plugged back in: the replay goes on.
-        PtyDevice replugged;
-        rig.dir().link(QStringLiteral("ttyUSB0"), replugged.slavePath());
-        QVERIFY(rig.start());
-        rig.form().Timer1_Timer();
-        QCOMPARE(rig.takeReceived(replugged), QByteArray("B\r\n"));
     }
 
     void clickingTransferBeforeALoadDoesNothing()
