@@ -3,6 +3,7 @@
 #include "cli/startfailure.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -20,6 +21,9 @@ public:
 
     // One tick's line, whole, as it goes on the wire.
     virtual void send(const QByteArray &wireLine) = 0;
+    // One epoch of a log paced by its clock: its lines back to back, whole, as they go on
+    // the wire. A stream takes them in one piece, so no wake-up of the reader splits them.
+    virtual void sendEpoch(const QList<QByteArray> &wireLines) { send(wireLines.join()); }
     // A few words for the status line, such as "pty /tmp/gps (sem leitor)".
     virtual QString state() const = 0;
     // After the last tick of the last cycle: hand on what is still queued. drained()

@@ -81,7 +81,9 @@ void Replayer::tick()
     const std::optional<QByteArray> line = takeNextLine(m_store, m_lineCursor);
     if (line)
         m_shown = *line;
-    send(m_shown, m_ticks / (m_store.count() + 1));
+    const QByteArray wire = wireLineFor(m_shown, m_ticks / (m_store.count() + 1));
+    for (Output *output : std::as_const(m_outputs))
+        output->send(wire);
     ++m_ticks;
     showStatus(!line);
     endIfLastCycle();
@@ -97,8 +99,12 @@ void Replayer::tickByLog()
         ++m_ticks;
     const qsizetype epochs = m_logClock->epochs.size();
     const Epoch &epoch = m_logClock->epochs[m_ticks % epochs];
+    QList<QByteArray> wireLines;
+    wireLines.reserve(epoch.lineCount);
     for (int line = epoch.firstLine; line < epoch.firstLine + epoch.lineCount; ++line)
-        send(lineByLoadOrder(m_store, line), m_ticks / epochs);
+        wireLines.append(wireLineFor(lineByLoadOrder(m_store, line), m_ticks / epochs));
+    for (Output *output : std::as_const(m_outputs))
+        output->sendEpoch(wireLines);
     ++m_ticks;
     showStatus(false);
     endIfLastCycle();
@@ -106,11 +112,9 @@ void Replayer::tickByLog()
         m_grid->tickAt(epochDue(m_ticks));
 }
 
-void Replayer::send(const QByteArray &line, qint64 cycle)
+QByteArray Replayer::wireLineFor(const QByteArray &line, qint64 cycle) const
 {
-    const QByteArray wire = wireLine(m_timeOffset ? shiftedLine(line, *m_timeOffset + cycle * m_cycleLength) : line);
-    for (Output *output : std::as_const(m_outputs))
-        output->send(wire);
+    return wireLine(m_timeOffset ? shiftedLine(line, *m_timeOffset + cycle * m_cycleLength) : line);
 }
 
 std::chrono::nanoseconds Replayer::epochDue(qint64 n) const

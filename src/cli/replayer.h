@@ -57,7 +57,8 @@ signals:
 private:
     void tick();
     void tickByLog();
-    void send(const QByteArray &line, qint64 cycle);
+    // The line as it goes out in that cycle, its times moved with moveToNow().
+    QByteArray wireLineFor(const QByteArray &line, qint64 cycle) const;
     void endIfLastCycle();
     // When the nth epoch since start is due, on the grid.
     std::chrono::nanoseconds epochDue(qint64 n) const;

@@ -26,6 +26,12 @@ UdpOutput::UdpOutput(const UdpTarget &target, QObject *parent)
     }
 }
 
+void UdpOutput::sendEpoch(const QList<QByteArray> &wireLines)
+{
+    for (const QByteArray &wireLine : wireLines)
+        send(wireLine);
+}
+
 void UdpOutput::send(const QByteArray &wireLine)
 {
     if (wireLine.size() > kMaxDatagram)

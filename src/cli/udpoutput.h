@@ -29,6 +29,8 @@ public:
     explicit UdpOutput(const UdpTarget &target, QObject *parent = nullptr);
 
     void send(const QByteArray &wireLine) override;
+    // A datagram a line, as ever.
+    void sendEpoch(const QList<QByteArray> &wireLines) override;
     QString state() const override;
 
 private:
