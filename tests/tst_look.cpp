@@ -359,6 +359,23 @@ private slots:
         QCOMPARE(shownIn->caption(), line);
     }
 
+    // However fast the captions come, the text on show and the description end at the
+    // latest, and the caption is each one exactly as it is set.
+    void aBurstOfCaptionsEndsShowingTheLatest()
+    {
+        WindowRig rig;
+        auto *label1 = control<BytesLabel>(rig.form(), "Label1");
+        for (int i = 1; i <= 500; ++i) {
+            const QByteArray piece = "$RATTM," + QByteArray::number(i) + "\r\n";
+            label1->setCaption(piece);
+            QCOMPARE(label1->caption(), piece);
+            if (i % 100 == 0)
+                QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(label1->text(), QStringLiteral("$RATTM,500"));
+        QCOMPARE(accessible(label1, QAccessible::Description), QStringLiteral("$RATTM,500"));
+    }
+
     void receivedMarkupIsNotRenderedInTheTooltip()
     {
         WindowRig rig;
