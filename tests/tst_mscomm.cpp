@@ -353,8 +353,12 @@ private slots:
         QTest::addColumn<bool>("runs"); // the pid in the lock file
         QTest::addColumn<bool>("old"); // an hour old: Qt SerialPort takes 30 s for stale
         QTest::addColumn<bool>("qtName"); // the name Qt SerialPort gives it, else LCK..ttyUSB0
-        for (const char *form : {"uucp", "minicom", "qt", "binary"}) {
+        for (const char *form : {"uucp", "minicom", "qt", "binary", "empty"}) {
             for (const bool runs : {true, false}) {
+                // An empty file names no process: it may be one another program is
+                // writing this instant.
+                if (!runs && qstrcmp(form, "empty") == 0)
+                    continue;
                 for (const bool old : {false, true}) {
                     for (const bool qtName : {true, false}) {
                         QTest::addRow("%s, %s, %s, %s", form, runs ? "running" : "ended", old ? "old" : "fresh",
@@ -400,7 +404,7 @@ private slots:
         } else if (form == u"qt") {
             bytes = QByteArray::number(pid) + "\ncutecom\n" + QSysInfo::machineHostName().toUtf8() + '\n';
             named = QStringLiteral("cutecom, ");
-        } else {
+        } else if (form == u"binary") {
             bytes.resize(4);
             qToUnaligned(qint32(pid), bytes.data());
         }
@@ -422,9 +426,11 @@ private slots:
                 QFAIL("opened a port another running program holds by a lock file");
             } catch (const Error &error) {
                 QCOMPARE(error.code(), ErrorCode::PortOpenFailed);
-                QCOMPARE(error.text(), QStringLiteral("A porta 1 (%1) está em uso por outro programa (%2processo %3).")
-                                           .arg(path, named)
-                                           .arg(pid));
+                QCOMPARE(error.text(), form == u"empty"
+                                           ? QStringLiteral("A porta 1 (%1) está em uso por outro programa.").arg(path)
+                                           : QStringLiteral("A porta 1 (%1) está em uso por outro programa (%2processo %3).")
+                                                 .arg(path, named)
+                                                 .arg(pid));
             }
             QVERIFY(!comm.PortOpen());
             // The other program's lock stays exactly as it wrote it.
@@ -436,8 +442,11 @@ private slots:
         }
 
         // The program is gone: its lock is stale, cleared as serial programs clear it,
-        // and quarvel's own takes its place where Qt SerialPort writes.
+        // and quarvel's own takes its place where Qt SerialPort writes, readable by
+        // all whatever the user's umask.
+        const mode_t umask = ::umask(077);
         comm.setPortOpen(true);
+        ::umask(umask);
         QVERIFY(comm.PortOpen());
         if (!qtName)
             QVERIFY(!QFile::exists(lockPath));

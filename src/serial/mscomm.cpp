@@ -127,6 +127,7 @@ void MSComm::openPort()
             throw busy();
         throw refuse(serialPortErrorText(m_port.error()));
     }
+    m_lock.shareOwnLockFile(device);
 
     m_portName = portName;
     m_skipReported = false;

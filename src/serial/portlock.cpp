@@ -2,6 +2,7 @@
 
 #include "serial/platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,6 +120,18 @@ int PortLock::checkLockFiles(const QString &device)
         }
     }
     return 0;
+}
+
+void PortLock::shareOwnLockFile(const QString &device) const
+{
+    const QByteArray ours = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    for (const QString &dir : std::as_const(m_lockDirs)) {
+        for (const QString &name : lockNames(device)) {
+            QFile file(QDir(dir).filePath(QStringLiteral("LCK..") + name));
+            if (file.open(QIODevice::ReadOnly) && file.readLine() == ours)
+                file.setPermissions(file.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        }
+    }
 }
 
 void PortLock::release()

@@ -27,6 +27,10 @@ public:
     int acquire(const QString &device);
     void release();
 
+    // After the opening: quarvel's own lock file, which Qt SerialPort writes with the
+    // user's umask, readable by every serial program, as theirs are.
+    void shareOwnLockFile(const QString &device) const;
+
     // Who holds the device, as far as its lock file says, after acquire gave EBUSY:
     // "minicom, processo 4242", "processo 4242", or empty when no lock file named one.
     QString holder() const { return m_holder; }
