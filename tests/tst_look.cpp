@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTextDocument>
@@ -490,6 +491,27 @@ private slots:
         QTRY_VERIFY(pressed->hasFocus());
         QTest::keyClick(pressed, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(control<QLabel>(rig.form(), "Label7")->text(), speed);
+    }
+
+    // A key held down repeats its press; TRANSFERIR takes the first alone, so a held
+    // Enter starts the transfer once instead of starting and stopping it over and over.
+    void aHeldEnterPressesOnce()
+    {
+        WindowRig rig;
+        rig.load("A\n");
+        QVERIFY(QTest::qWaitForWindowActive(&rig.form()));
+        auto *transfer = control<QPushButton>(rig.form(), "Command2");
+        transfer->setFocus();
+        QTRY_VERIFY(transfer->hasFocus());
+        const QSignalSpy clicks(transfer, &QPushButton::clicked);
+        for (int press = 0; press < 6; ++press) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), press > 0);
+            QApplication::sendEvent(transfer, &down);
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), press < 5);
+            QApplication::sendEvent(transfer, &up);
+        }
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(transfer->text(), QStringLiteral("PARAR"));
     }
 
     void qtsOwnTextsArePortuguese()

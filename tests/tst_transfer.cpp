@@ -217,6 +217,25 @@ private slots:
         QCOMPARE(rig.desktop().boxes.size(), 1);
     }
 
+    // A port that refuses the speed (here one whose device has just gone, before the
+    // component has heard of it) keeps the speed it had, and so does Label7.
+    void aSpeedThePortRefusesIsNotShown()
+    {
+        WindowRig rig;
+        rig.load("A\n");
+        QVERIFY(rig.start());
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command3"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>(rig.form(), "Label7")->text(), QStringLiteral("9600bps"));
+
+        rig.device().closeMaster();
+        control<QPushButton>(rig.form(), "Command4")->click();
+        QCOMPARE(rig.desktop().boxes.size(), 1);
+        QVERIFY2(rig.desktop().boxes.first().text.startsWith(QStringLiteral("Erro 206: ")),
+                 qPrintable(rig.desktop().boxes.first().text));
+        QCOMPARE(control<QLabel>(rig.form(), "Label7")->text(), QStringLiteral("9600bps"));
+        QCOMPARE(control<MSComm>(rig.form(), "MSComm1")->Settings(), QStringLiteral("9600,n,8,1"));
+    }
+
     void clickingTransferBeforeALoadDoesNothing()
     {
         WindowRig rig;
