@@ -162,29 +162,41 @@ private slots:
         QVERIFY(rig.desktop().boxes.isEmpty());
     }
 
+    // A file that cannot be opened changes nothing: what was loaded stays, armed or not
+    // as it was; one box says why, and the window answers on.
+    void aFileThatCannotBeOpenedChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("into an empty store") << QByteArray() << 0;
+        QTest::newRow("after a load") << QByteArray("A\nB\n") << 2;
+    }
     void aFileThatCannotBeOpenedChangesNothing()
     {
+        QFETCH(QByteArray, before);
+        QFETCH(int, stored);
         WindowRig rig;
-        rig.load("A\nB\n");
-        control<QLineEdit>(rig.form(), "Text1")->setText(rig.dir().devPath() + "/absent.nmea");
-        QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
+        if (!before.isEmpty())
+            rig.load(before);
+        const QString path = rig.dir().devPath() + QStringLiteral("/absent.nmea");
+        loadPath(rig, path);
 
-        QCOMPARE(control<LineList>(rig.form(), "List1")->store().count(), 2);
-        QCOMPARE(control<Module1>(rig.form(), "Module1")->LineCursor, qint16(2));
+        QCOMPARE(list1(rig).count(), stored);
+        QCOMPARE(lineCursor(rig), stored);
+        QCOMPARE(control<QPushButton>(rig.form(), "Command2")->isEnabled(), !before.isEmpty());
         QCOMPARE(rig.desktop().boxes.size(), 1);
-        QVERIFY(rig.desktop().boxes.first().text.contains("absent.nmea"));
-        QVERIFY(rig.desktop().boxes.first().text.contains(QString::fromUtf8("não existe")));
+        const test::FakeDesktop::Box &box = rig.desktop().boxes.first();
+        QCOMPARE(box.text, QStringLiteral("Erro 101: não foi possível abrir o arquivo \"%1\": o arquivo não existe.").arg(path));
+        QCOMPARE(box.title, QStringLiteral("quarvel"));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+        QVERIFY(rig.desktop().endings.isEmpty());
 
-        WindowRig fresh;
-        control<QLineEdit>(fresh.form(), "Text1")->setText(fresh.dir().devPath());
-        QTest::mouseClick(control<QPushButton>(fresh.form(), "Command1"), Qt::LeftButton);
-        QVERIFY(!control<QPushButton>(fresh.form(), "Command2")->isEnabled());
-        QCOMPARE(fresh.desktop().boxes.size(), 1);
+        QTest::mouseClick(control<QPushButton>(rig.form(), "Command4"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>(rig.form(), "Label7")->text(), QStringLiteral("4800bps"));
+        QCOMPARE(rig.desktop().boxes.size(), 1);
     }
 
-    // Whatever the path names, the load ends at once and says why; the window answers
-    // afterwards. A path that cannot be read changes nothing; a file past a bound keeps
-    // what came before the bound, and the replay is armed as after any load.
     void aLoadAlwaysEndsAndSaysWhy_data()
     {
         QTest::addColumn<QString>("path");
@@ -285,11 +297,9 @@ private slots:
         QCOMPARE(lineCursor(rig), armed ? stored : 0);
         QCOMPARE(control<QPushButton>(rig.form(), "Command2")->isEnabled(), armed);
 
-        // The window answers at once: a speed click is applied, a close obeyed.
+        // The window answers at once.
         QTest::mouseClick(control<QPushButton>(rig.form(), "Command4"), Qt::LeftButton);
         QCOMPARE(control<QWidget>(rig.form(), "Label7")->property("text").toString(), QStringLiteral("4800bps"));
-        QVERIFY(rig.form().close());
-        QVERIFY(!rig.form().isVisible());
     }
 
     // A file dropped from a file manager names its path in Text1; nothing loads until

@@ -4,7 +4,7 @@
 
 #include "support/controls.h"
 #include "support/windowrig.h"
-#include "qttexts.h"
+#include "window/application.h"
 #include "window/byteslabel.h"
 
 #include <QAccessible>
@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -514,12 +515,13 @@ private slots:
         QCOMPARE(transfer->text(), QStringLiteral("PARAR"));
     }
 
+    // As the program starts: its own start installs Qt's texts in Portuguese.
     void qtsOwnTextsArePortuguese()
     {
-        QVERIFY2(loadQtTexts(*QCoreApplication::instance()),
+        QVERIFY2(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_pt_BR.qm"),
                  "Qt's Portuguese texts are missing: install qt6-translations-l10n");
-        WindowRig rig;
-        const std::unique_ptr<QMenu> menu(control<QLineEdit>(rig.form(), "Text1")->createStandardContextMenu());
+        Program program;
+        const std::unique_ptr<QMenu> menu(control<QLineEdit>(program.window(), "Text1")->createStandardContextMenu());
         QStringList items;
         for (const QAction *action : menu->actions())
             if (!action->isSeparator())

@@ -235,14 +235,6 @@ private slots:
         QCOMPARE(control<QLabel>(rig.form(), "Label7")->text(), QStringLiteral("9600bps"));
         QCOMPARE(control<MSComm>(rig.form(), "MSComm1")->Settings(), QStringLiteral("9600,n,8,1"));
     }
-
-    void clickingTransferBeforeALoadDoesNothing()
-    {
-        WindowRig rig;
-        QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
-        QVERIFY(!control<MSComm>(rig.form(), "MSComm1")->PortOpen());
-        QVERIFY(rig.desktop().boxes.isEmpty());
-    }
 };
 
 QTEST_MAIN(TestTransfer)

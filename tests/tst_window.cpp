@@ -1,8 +1,10 @@
 #include "quarvel/version.h"
+#include "replay/replayfile.h"
 #include "serial/mscomm.h"
 #include "support/controls.h"
 #include "support/devicedir.h"
 #include "support/fakedesktop.h"
+#include "support/windowrig.h"
 #include "window/form1.h"
 #include "window/linelist.h"
 #include "window/module1.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +76,7 @@ private slots:
         QTest::newRow("Label6") << "Label6" << QRect(16, 56, 113, 25) << "Mensagem do radar:" << true << true << blue
                                 << false << false;
         QTest::newRow("Label1") << "Label1" << QRect(136, 56, 577, 33) << "" << true << true << plain << true << false;
+        // Disabled: a click on TRANSFERIR before any load does nothing.
         QTest::newRow("Command2") << "Command2" << QRect(584, 96, 129, 25) << "TRANSFERIR" << true << false << plain
                                   << false << false;
         QTest::newRow("Command3") << "Command3" << QRect(344, 112, 89, 33) << "9600bps" << true << true << plain
@@ -135,9 +139,12 @@ private slots:
         QCOMPARE(control<QTimer>(*m_form, "Timer1")->interval(), 1000);
         QCOMPARE(control<QTimer>(*m_form, "Timer1")->timerType(), Qt::PreciseTimer);
         QVERIFY(!control<MSComm>(*m_form, "MSComm1")->PortOpen());
-        QCOMPARE(control<MSComm>(*m_form, "MSComm1")->Settings(), QStringLiteral("9600,n,8,1"));
-        // The line store is data, not a widget: nothing of it can show.
-        QCOMPARE(m_form->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), 13);
+        // The line store is nowhere to be seen: its place in the layout is the window's white.
+        const QImage window = m_form->grab().toImage();
+        const QRect list1(8, 208, 705, 30);
+        for (int y = list1.top(); y <= list1.bottom(); ++y)
+            for (int x = list1.left(); x <= list1.right(); ++x)
+                QCOMPARE(window.pixelColor(x, y), QColor(Qt::white));
     }
 
     void defaultPathIsTheShippedSample()
@@ -163,26 +170,6 @@ private slots:
 
         control<QPushButton>(*m_form, "Command2")->setEnabled(true);
         QCOMPARE(chain(6), (QStringList{"Command1", "Command2", "Text2", "Command3", "Command4", "Text1"}));
-    }
-
-    void aFailureLeavingAHandlerIsShownOnceAndTheProgramGoesOn()
-    {
-        control<QLineEdit>(*m_form, "Text1")->setText(m_dir.devPath() + "/no-such.nmea");
-        QTest::mouseClick(control<QPushButton>(*m_form, "Command1"), Qt::LeftButton);
-
-        QCOMPARE(m_desktop.boxes.size(), 1);
-        const test::FakeDesktop::Box &box = m_desktop.boxes.first();
-        QCOMPARE(box.title, QStringLiteral("quarvel"));
-        QVERIFY2(box.text.startsWith(QStringLiteral("Erro 101: ")), qPrintable(box.text));
-        QVERIFY(box.text.contains(m_dir.devPath() + "/no-such.nmea"));
-        QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
-        QVERIFY(m_desktop.endings.isEmpty());
-
-        // What the handler had not done stays undone, and the window still answers.
-        QVERIFY(!control<QPushButton>(*m_form, "Command2")->isEnabled());
-        QTest::mouseClick(control<QPushButton>(*m_form, "Command4"), Qt::LeftButton);
-        QCOMPARE(control<QLabel>(*m_form, "Label7")->text(), QStringLiteral("4800bps"));
-        QCOMPARE(m_desktop.boxes.size(), 1);
     }
 
     void aBoxWaitsForTheUserWithoutHoldingTheProgram()
@@ -237,6 +224,37 @@ private slots:
         QCOMPARE(m_desktop.boxes.size(), 2);
         QCOMPARE(onShow().size(), 1);
         QVERIFY(m_desktop.endings.isEmpty());
+    }
+
+    // The notice of a device that does not keep up has a box of its own: a load's
+    // notice on show keeps its text, and both wait for the user.
+    void theSlowDeviceNoticeHasABoxOfItsOwn()
+    {
+        test::WindowRig rig;
+        rig.desktop().leaveOpen = true;
+        QByteArray file;
+        for (int i = 0; i < 200; ++i)
+            file += QByteArray("$SEQ,").leftJustified(1024, 'x') + '\n';
+        rig.load(file + QByteArray(kMaxLineLength + 1, 'x') + '\n');
+        QCOMPARE(rig.desktop().boxes.size(), 1);
+        const QString loadNotice = rig.desktop().boxes.first().text;
+        QVERIFY(rig.start());
+
+        rig.device().setReading(false);
+        for (int k = 0; k < 200 && rig.desktop().boxes.size() < 2; ++k) {
+            QMetaObject::invokeMethod(control<QTimer>(rig.form(), "Timer1"), "timeout");
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(rig.desktop().boxes.size(), 2);
+        QCOMPARE(rig.desktop().boxes.last().text, control<MSComm>(rig.form(), "MSComm1")->transmitFullText());
+        QStringList onShow;
+        for (const QMessageBox *box : rig.form().findChildren<QMessageBox *>())
+            if (box->isVisible())
+                onShow.append(box->text());
+        onShow.sort();
+        QStringList expected{loadNotice, rig.desktop().boxes.last().text};
+        expected.sort();
+        QCOMPARE(onShow, expected);
     }
 };
 

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <array>
 #include <chrono>
 #include <utility>
 
@@ -240,11 +241,11 @@ void Form1::makeTheHiddenParts(PortDirectory ports)
 
 void Form1::orderTheFocus()
 {
-    setTabOrder(m_text1, m_command1);
-    setTabOrder(m_command1, m_command2);
-    setTabOrder(m_command2, m_text2);
-    setTabOrder(m_text2, m_command3);
-    setTabOrder(m_command3, m_command4);
+    // The whole chain, whatever order the controls were made in; Tab goes from the last
+    // back to the first.
+    const std::array<QWidget *, 6> chain{m_text1, m_command1, m_command2, m_text2, m_command3, m_command4};
+    for (size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
     m_text1->setFocus();
 }
 
