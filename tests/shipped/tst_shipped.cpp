@@ -181,7 +181,17 @@ class TestShipped : public QObject
     {
         m_keeper.start(QStringLiteral("nsenter"), {QStringLiteral("-t"), QString::number(m_program.processId()),
                                                     QStringLiteral("-m"), QStringLiteral("cat")});
-        return m_keeper.waitForStarted();
+        if (!m_keeper.waitForStarted())
+            return false;
+        // Started is not yet entered: wait until the keeper is in the program's namespace.
+        const auto mounts = [](qint64 pid) {
+            char name[64] = {};
+            const QByteArray link = QByteArray("/proc/") + QByteArray::number(pid) + "/ns/mnt";
+            return ::readlink(link.constData(), name, sizeof name - 1) > 0 ? QByteArray(name) : QByteArray();
+        };
+        const QByteArray programs = mounts(m_program.processId());
+        return !programs.isEmpty()
+            && QTest::qWaitFor([&] { return mounts(m_keeper.processId()) == programs; }, kPatienceMs);
     }
 
     // Whether the kept namespace holds a lock file for the program's port.
