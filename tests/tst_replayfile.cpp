@@ -272,6 +272,18 @@ private slots:
         QCOMPARE(positions(store), kept);
     }
 
+    // A read interrupted by a signal is made again; nothing is lost or read twice.
+    void anInterruptedReadIsTakenUp()
+    {
+        const QString path = fixture(QStringLiteral("interrupted.nmea"), "A\nB\nC\n");
+        const test::ReadFault fault(path, 3, EINTR);
+        LineStore store;
+        const LoadResult result = loadReplayFile(path, store);
+        QCOMPARE(result.added, 3);
+        QCOMPARE(result.limit, LoadLimit::None);
+        QCOMPARE(positions(store), (QList<QByteArray>{"C", "B", "A"}));
+    }
+
     // Whatever the path is and however the load ends, the file is closed afterwards.
     void leavesNoFileOpen()
     {

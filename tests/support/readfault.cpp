@@ -17,6 +17,7 @@ namespace {
 dev_t g_device = 0;
 ino_t g_inode = 0;
 off_t g_failAfter = 0;
+int g_error = EIO;
 std::atomic<bool> g_armed{false};
 
 } // namespace
@@ -28,7 +29,9 @@ extern "C" ssize_t read(int fd, void *buffer, size_t count)
         if (::fstat(fd, &info) == 0 && info.st_dev == g_device && info.st_ino == g_inode) {
             const off_t at = ::lseek(fd, 0, SEEK_CUR);
             if (at < 0 || at >= g_failAfter) {
-                errno = EIO;
+                if (g_error == EINTR)
+                    g_armed.store(false, std::memory_order_release);
+                errno = g_error;
                 return -1;
             }
             count = std::min<size_t>(count, size_t(g_failAfter - at));
@@ -39,7 +42,7 @@ extern "C" ssize_t read(int fd, void *buffer, size_t count)
 
 namespace quarvel::test {
 
-ReadFault::ReadFault(const QString &path, qint64 failAfter)
+ReadFault::ReadFault(const QString &path, qint64 failAfter, int error)
 {
     struct stat info{};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
@@ -49,6 +52,7 @@ ReadFault::ReadFault(const QString &path, qint64 failAfter)
     g_device = info.st_dev;
     g_inode = info.st_ino;
     g_failAfter = off_t(failAfter);
+    g_error = error;
     g_armed.store(true, std::memory_order_release);
 }
 
