@@ -125,6 +125,9 @@ private slots:
         QTest::newRow("empty path") << QString() << "nenhum caminho foi informado";
         QTest::newRow("path with spaces is not trimmed")
             << " " + fixture("padded.txt", "A\n") << "o arquivo não existe";
+        // The system would take the path only up to the NUL, naming another file.
+        QTest::newRow("a path with a NUL in it")
+            << fixture("cut.txt", "A\n") + QChar(0) + "more" << "o arquivo não existe";
         QTest::newRow("a path longer than the system takes")
             << m_dir.path() + QStringLiteral("/a").repeated(3000) << "o caminho ou um dos nomes nele é longo demais";
     }
