@@ -438,6 +438,19 @@ private slots:
         QCOMPARE(result.added, 1);
         QCOMPARE(result.limit, LoadLimit::TextSize);
         QCOMPARE(almost.textSize(), LineStore::kTextCapacity);
+        QCOMPARE(loadLimitText(result, path),
+                 QStringLiteral("O arquivo \"%1\" passa do limite de 256 MiB de texto na memória: foi carregada 1 "
+                                "linha dele, e o restante do arquivo foi deixado de fora.")
+                     .arg(path));
+
+        const QString more = fixture("more.nmea", "z\n");
+        const LoadResult intoFull = loadReplayFile(more, almost);
+        QCOMPARE(intoFull.added, 0);
+        QCOMPARE(intoFull.limit, LoadLimit::TextSize);
+        QCOMPARE(loadLimitText(intoFull, more),
+                 QStringLiteral("A memória de linhas não tem lugar para mais texto (o limite é de 256 MiB): nenhuma "
+                                "linha de \"%1\" foi carregada.")
+                     .arg(more));
     }
 };
 
