@@ -119,6 +119,7 @@ double median(std::vector<double> values)
 struct Figures
 {
     double maxDeviationMs = 0;
+    double p99DeviationMs = 0;
     double driftMs = 0;
     double maxSpreadMs = 0;
     size_t epochs = 0;
@@ -143,8 +144,12 @@ Figures figuresOf(const Epochs &epochs, long first, size_t count, size_t lines, 
             figures.maxSpreadMs, std::chrono::duration<double, std::milli>(arrivals.back() - arrivals.front()).count());
     }
     const double phase = median(residual);
+    std::vector<double> deviations;
     for (double r : residual)
-        figures.maxDeviationMs = std::max(figures.maxDeviationMs, std::abs(r - phase));
+        deviations.push_back(std::abs(r - phase));
+    std::sort(deviations.begin(), deviations.end());
+    figures.maxDeviationMs = deviations.back();
+    figures.p99DeviationMs = deviations[std::min(deviations.size() - 1, size_t(std::ceil(0.99 * double(deviations.size()))) - 1)];
     const size_t quarter = std::max<size_t>(residual.size() / 4, 1);
     figures.driftMs = median({residual.end() - long(quarter), residual.end()})
         - median({residual.begin(), residual.begin() + long(quarter)});
@@ -262,11 +267,12 @@ int main(int argc, char **argv)
         && std::abs(portFigures.driftMs) <= 0.5;
     std::printf("== %zu epochs of %d lines, %.0f ms apart (a 1 Hz log at -r %s), virtual port\n", portFigures.epochs,
                 lines, gapMs, rateText);
-    std::printf("  floor:          max |deviation| %.3f ms, max spread %.3f ms, drift %+.3f ms\n",
-                floorFigures.maxDeviationMs, floorFigures.maxSpreadMs, floorFigures.driftMs);
-    std::printf("  quarvel-replay: max |deviation| %.3f ms, max spread %.3f ms, drift %+.3f ms\n"
+    std::printf("  floor:          max |deviation| %.3f ms (p99 %.3f), max spread %.3f ms, drift %+.3f ms\n",
+                floorFigures.maxDeviationMs, floorFigures.p99DeviationMs, floorFigures.maxSpreadMs, floorFigures.driftMs);
+    std::printf("  quarvel-replay: max |deviation| %.3f ms (p99 %.3f), max spread %.3f ms, drift %+.3f ms\n"
                 "  (target: deviation <= %.3f ms, spread <= 2 ms, |drift| <= 0.5 ms: %s)\n",
-                portFigures.maxDeviationMs, portFigures.maxSpreadMs, portFigures.driftMs, target, met ? "met" : "NOT MET");
+                portFigures.maxDeviationMs, portFigures.p99DeviationMs, portFigures.maxSpreadMs, portFigures.driftMs,
+                target, met ? "met" : "NOT MET");
     ::close(port.fd);
     ::close(floor.fd);
     ::close(floorMaster);

@@ -8,10 +8,14 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
+#include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -110,6 +114,7 @@ public:
         m_process.setChildProcessModifier([name] { ::dup2(::open(name.constData(), O_RDWR | O_NOCTTY), STDERR_FILENO); });
     }
     bool ended() const { return m_process.state() == QProcess::NotRunning; }
+    void signal(int number) const { ::kill(pid_t(m_process.processId()), number); }
     int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
     QByteArray standardOutput() { return m_process.readAllStandardOutput(); }
     const QString &messages() const { return m_messages; }
@@ -171,6 +176,66 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QCOMPARE(replay.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(device.received(), wire(lines + lines), kTimeoutMs);
+    }
+
+    // Held up past several epochs, the program sends the one due when it runs again and
+    // leaves the stale ones out, whole: no burst of old fixes.
+    void aStallLeavesStaleEpochsOut()
+    {
+        QList<QByteArray> lines;
+        for (int second = 0; second < 50; ++second)
+            lines << rmc("1200" + QByteArray::number(second).rightJustified(2, '0')) << kGsa;
+        const QString log = writeLog(QStringLiteral("stall.nmea"), lines);
+        PtyDevice device;
+        Replay replay;
+        replay.start({QStringLiteral("-t"), QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-c"),
+                      QStringLiteral("1"), QStringLiteral("-d"), device.slavePath(), log});
+        QTRY_VERIFY_WITH_TIMEOUT(linesOf(device.received()).size() >= 6, kTimeoutMs);
+        replay.signal(SIGSTOP);
+        // The stall itself, not a wait for a result: a second is twenty epochs at -r 20.
+        QTest::qWait(1000);
+        replay.signal(SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+
+        // Whole epochs, in order, the last one too, and a gap of at least ten left out.
+        QTRY_VERIFY_WITH_TIMEOUT(device.received().endsWith(wire(lines.mid(lines.size() - 2))), kTimeoutMs);
+        const QList<QByteArray> received = linesOf(device.received());
+        QCOMPARE(received.size() % 2, 0);
+        qsizetype previous = -1;
+        qsizetype widestGap = 0;
+        for (qsizetype i = 0; i < received.size(); i += 2) {
+            const qsizetype epoch = lines.indexOf(received[i]) / 2;
+            QVERIFY2(epoch > previous, received[i].constData());
+            QCOMPARE(received[i + 1], kGsa);
+            widestGap = std::max(widestGap, epoch - previous - 1);
+            previous = epoch;
+        }
+        QVERIFY2(widestGap >= 10, qPrintable(QString::number(widestGap)));
+    }
+
+    // An epoch goes to a stream in one piece, but over UDP still as a datagram a line.
+    void aDatagramALineOfAnEpoch()
+    {
+        const QList<QByteArray> lines = fix("120000") + fix("120001");
+        const QString log = writeLog(QStringLiteral("udp.nmea"), lines);
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        QList<QByteArray> datagrams;
+        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
+            while (receiver.hasPendingDatagrams())
+                datagrams.append(receiver.receiveDatagram().data());
+        });
+        Replay replay;
+        replay.start({QStringLiteral("-t"), QStringLiteral("-r"), QStringLiteral("5"), QStringLiteral("-c"),
+                      QStringLiteral("1"), QStringLiteral("--udp"),
+                      QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()), log});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+        QList<QByteArray> expected;
+        for (const QByteArray &line : lines)
+            expected << line + "\r\n";
+        QTRY_COMPARE_WITH_TIMEOUT(datagrams, expected, kTimeoutMs);
     }
 
     void aLogWithoutTimeCannotBePacedByIt()
