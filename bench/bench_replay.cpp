@@ -1,10 +1,14 @@
 // How close to the one-second grid quarvel-replay's lines reach a reader, measured at the
 // receiving side, in one run beside the floor (replay_floor, a bare C loop writing on an
-// absolute clock_nanosleep grid): the virtual port alone, then the virtual port with 100
-// TCP clients connected, one of which never reads. For each: max |deviation from the grid|
-// and drift over the run; the CPU time quarvel-replay spends per tick; its memory.
+// absolute clock_nanosleep grid): the virtual port alone, the virtual port while the
+// program on it sends as fast as it can (an unpaced flood), then the virtual port with
+// 100 TCP clients connected, one of which never reads. For each: max |deviation from the
+// grid| and drift over the run; the CPU time quarvel-replay spends per tick; its memory.
+// Then the CPU per tick at 10 ms beside the floor at 10 ms, the port alone and with the
+// clients.
 //
-//   bench_replay [--lines N]                 (120 lines a scenario, one a second)
+//   bench_replay [--lines N] [--replay PATH] (120 lines a scenario, one a second; PATH
+//       another quarvel-replay to measure, an earlier build say)
 //   bench_replay --soak SECONDS [--interval MS]
 //       memory over a long run: a reader on the virtual port, 100 clients with one
 //       that never reads replaced every 30 s, RSS every 10 s (interval 10 ms by default)
@@ -19,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -41,6 +46,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int kClients = 100;
+
+std::string g_replayBinary = QUARVEL_REPLAY_BINARY;
 
 [[noreturn]] void die(const std::string &what)
 {
@@ -124,7 +131,7 @@ struct Replay
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0)
             die("pipe");
-        std::vector<std::string> arguments{QUARVEL_REPLAY_BINARY, "-q", "--pty", link, "-i", std::to_string(intervalMs)};
+        std::vector<std::string> arguments{g_replayBinary, "-q", "--pty", link, "-i", std::to_string(intervalMs)};
         if (tcp) {
             arguments.push_back("--tcp");
             arguments.push_back("0");
@@ -286,12 +293,50 @@ std::string makeReplayFile(const std::string &dir)
     return file;
 }
 
-void timingScenario(const std::string &dir, const std::string &file, size_t lines, bool withClients)
+// Writes to the virtual port as fast as it takes the bytes, from a thread of its own,
+// as a device that answers without pause would.
+struct Flood
+{
+    int fd = -1;
+    std::atomic<bool> done{false};
+    std::atomic<long long> bytes{0};
+    std::thread thread;
+
+    explicit Flood(const std::string &path)
+        : fd(openReader(path))
+    {
+        thread = std::thread([this] {
+            const std::string chunk(65536, '$');
+            while (!done) {
+                pollfd room{fd, POLLOUT, 0};
+                if (::poll(&room, 1, 50) <= 0)
+                    continue;
+                const ssize_t n = ::write(fd, chunk.data(), chunk.size());
+                if (n > 0)
+                    bytes += n;
+            }
+        });
+    }
+    ~Flood()
+    {
+        done = true;
+        thread.join();
+        ::close(fd);
+    }
+};
+
+enum class Load { Alone, Flood, Clients };
+
+void timingScenario(const std::string &dir, const std::string &file, size_t lines, Load load)
 {
     constexpr double kIntervalMs = 1000;
+    const bool withClients = load == Load::Clients;
     Replay replay(dir, file, int(kIntervalMs), withClients);
     Streams streams;
     const int pty = streams.add(openReader(replay.link));
+    std::unique_ptr<Flood> flood;
+    if (load == Load::Flood)
+        flood = std::make_unique<Flood>(replay.link);
 
     int floorMaster = -1;
     int floorSlave = -1;
@@ -343,8 +388,13 @@ void timingScenario(const std::string &dir, const std::string &file, size_t line
     const Grid floorGrid = gridOf(streams.arrivals[size_t(floor)], lines, kIntervalMs);
     const Grid ptyGrid = gridOf(streams.arrivals[size_t(pty)], lines, kIntervalMs);
     const double target = 1.5 * floorGrid.maxDeviationMs + 1.0;
+    const long long flooded = flood ? flood->bytes.load() : 0;
+    flood.reset();
     std::printf("== %zu lines, 1 s apart: virtual port%s\n", lines,
-                withClients ? " with 100 TCP clients (one never reading)" : " alone");
+                withClients ? " with 100 TCP clients (one never reading)"
+                            : flooded > 0 ? " flooded by its reader" : " alone");
+    if (flooded > 0)
+        std::printf("  the reader sent %.1f MB meanwhile\n", double(flooded) / 1e6);
     std::printf("  floor:          max |deviation| %.3f ms, drift %+.3f ms\n", floorGrid.maxDeviationMs,
                 floorGrid.driftMs);
     std::printf("  quarvel-replay: max |deviation| %.3f ms, drift %+.3f ms  (target <= %.3f ms and |drift| <= 0.5 ms: %s)\n",
@@ -369,36 +419,56 @@ void timingScenario(const std::string &dir, const std::string &file, size_t line
     ::close(streams.fds[size_t(pty)]);
 }
 
-void cpuScenario(const std::string &dir, const std::string &file)
+void cpuScenario(const std::string &dir, const std::string &file, bool withClients)
 {
     constexpr int kIntervalMs = 10;
     constexpr size_t kTicks = 2000;
-    Replay replay(dir, file, kIntervalMs, true);
+    Replay replay(dir, file, kIntervalMs, withClients);
     Streams streams;
     const int pty = streams.add(openReader(replay.link));
+    int floorMaster = -1;
+    int floorSlave = -1;
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&floorMaster, &floorSlave, nullptr, &raw, nullptr) != 0)
+        die("openpty");
+    ::fcntl(floorSlave, F_SETFL, O_NONBLOCK);
+    const int floor = streams.add(floorSlave);
     std::vector<int> clients;
-    for (int k = 0; k < kClients; ++k) {
+    for (int k = 0; withClients && k < kClients; ++k) {
         clients.push_back(connectTo(replay.tcpPort, k < kClients - 1));
         if (k < kClients - 1)
             streams.add(clients.back());
     }
-    streams.start(1);
-    while (streams.count(pty) < 1)
+    streams.start(2);
+    const pid_t floorPid =
+        spawn({REPLAY_FLOOR_BINARY, std::to_string(kIntervalMs), std::to_string(kTicks * 2)}, floorMaster, -1);
+    while (streams.count(pty) < 1 || streams.count(floor) < 1)
         std::this_thread::sleep_for(1ms);
     const double cpuStart = cpuNs(replay.pid);
+    const double floorCpuStart = cpuNs(floorPid);
     const size_t first = streams.count(pty);
-    while (streams.count(pty) < first + kTicks) {
+    const size_t floorFirst = streams.count(floor);
+    while (streams.count(pty) < first + kTicks || streams.count(floor) < floorFirst + kTicks) {
         std::this_thread::sleep_for(50ms);
         replay.readMessages();
     }
     const double cpuEnd = cpuNs(replay.pid);
+    const double floorCpuEnd = cpuNs(floorPid);
     const size_t ticks = streams.count(pty) - first;
+    const size_t floorTicks = streams.count(floor) - floorFirst;
     streams.finish();
-    std::printf("== CPU: %zu ticks 10 ms apart to the virtual port and 100 TCP clients: %.1f us per tick\n", ticks,
-                (cpuEnd - cpuStart) / double(ticks) / 1000.0);
+    stop(floorPid);
+    const double perTick = (cpuEnd - cpuStart) / double(ticks) / 1000.0;
+    const double floorPerTick = (floorCpuEnd - floorCpuStart) / double(floorTicks) / 1000.0;
+    std::printf("== CPU: %zu ticks 10 ms apart to the virtual port%s: %.1f us per tick, the floor's %.1f us: %.2f x%s\n",
+                ticks, withClients ? " and 100 TCP clients" : " alone", perTick, floorPerTick, perTick / floorPerTick,
+                withClients ? "" : perTick <= 1.3 * floorPerTick ? " (target <= 1.3 x: met)" : " (target <= 1.3 x: NOT MET)");
     std::fflush(stdout);
     for (int fd : clients)
         ::close(fd);
+    ::close(floorMaster);
+    ::close(floorSlave);
     ::close(streams.fds[size_t(pty)]);
 }
 
@@ -462,6 +532,8 @@ int main(int argc, char **argv)
             soakSeconds = std::atol(argv[i + 1]);
         else if (option == "--interval")
             soakInterval = std::atoi(argv[i + 1]);
+        else if (option == "--replay")
+            g_replayBinary = argv[i + 1];
     }
     // A reader of the figures that goes away (| head) must not end the run before it
     // has stopped the programs it started.
@@ -472,9 +544,11 @@ int main(int argc, char **argv)
     if (soakSeconds > 0) {
         soak(dir, file, soakSeconds, soakInterval);
     } else {
-        timingScenario(dir, file, lines, false);
-        timingScenario(dir, file, lines, true);
-        cpuScenario(dir, file);
+        timingScenario(dir, file, lines, Load::Alone);
+        timingScenario(dir, file, lines, Load::Flood);
+        timingScenario(dir, file, lines, Load::Clients);
+        cpuScenario(dir, file, false);
+        cpuScenario(dir, file, true);
     }
     ::unlink(file.c_str());
     ::rmdir(dir.c_str());
