@@ -27,15 +27,22 @@ public:
     // A few words for the status line, such as "pty /tmp/gps (sem leitor)".
     virtual QString state() const = 0;
     // After the last tick of the last cycle: hand on what is still queued. drained()
-    // says when nothing of it is left.
+    // says when nothing of it is left; handedOn() tells when that may have changed.
     virtual void finish() {}
     virtual bool drained() const { return true; }
+
+protected:
+    // For an output whose queue empties without a word from the system (a terminal's
+    // reader, a serial driver): after finish(), looks every few milliseconds.
+    void pollUntilDrained();
 
 signals:
     // Bytes the far side sent back, exactly as they came.
     void received(const QByteArray &bytes);
     // Something the user should know, one sentence.
     void notice(const QString &text);
+    // After finish(): some of what was queued has been handed on completely.
+    void handedOn();
 };
 
 } // namespace quarvel::cli

@@ -221,6 +221,7 @@ void PtyOutput::finish()
     if (!checkReader())
         return;
     m_drainSlave = platform::openTerminal(m_slavePath);
+    pollUntilDrained();
 }
 
 bool PtyOutput::drained() const

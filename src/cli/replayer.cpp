@@ -24,7 +24,6 @@ using namespace std::chrono_literals;
 
 // How long the end of the last cycle waits for the outputs to hand on their last lines.
 constexpr std::chrono::milliseconds kDrainTimeout = 2s;
-constexpr std::chrono::milliseconds kDrainCheckInterval = 10ms;
 
 } // namespace
 
@@ -34,7 +33,7 @@ Replayer::Replayer(const LineStore &store, std::chrono::milliseconds interval, q
     , m_store(store)
     , m_console(console)
     , m_grid(new TickGrid(interval, this))
-    , m_drainCheck(new QTimer(this))
+    , m_drainTimeout(new QTimer(this))
     , m_interval(interval)
     , m_cycles(cycles)
     // A cycle is a tick per stored line and the wrap tick.
@@ -43,8 +42,9 @@ Replayer::Replayer(const LineStore &store, std::chrono::milliseconds interval, q
     , m_lineCursor(static_cast<qint16>(store.count()))
 {
     connect(m_grid, &TickGrid::tick, this, &Replayer::tick);
-    m_drainCheck->setInterval(kDrainCheckInterval);
-    connect(m_drainCheck, &QTimer::timeout, this, &Replayer::waitForOutputs);
+    m_drainTimeout->setSingleShot(true);
+    m_drainTimeout->setInterval(kDrainTimeout);
+    connect(m_drainTimeout, &QTimer::timeout, this, &Replayer::finished);
 }
 
 void Replayer::paceByLog(const LogClock &clock, double rate)
@@ -69,6 +69,7 @@ void Replayer::addOutput(Output *output)
     m_outputs.append(output);
     connect(output, &Output::received, this, [this](const QByteArray &bytes) { m_console.copyReceived(bytes); });
     connect(output, &Output::notice, this, [this](const QString &text) { m_console.message(text); });
+    connect(output, &Output::handedOn, this, &Replayer::waitForOutputs);
 }
 
 void Replayer::start()
@@ -131,18 +132,20 @@ void Replayer::endIfLastCycle()
     m_grid->stop();
     for (Output *output : std::as_const(m_outputs))
         output->finish();
-    m_drainDeadline.setRemainingTime(kDrainTimeout);
-    m_drainCheck->start();
+    m_drainTimeout->start();
     waitForOutputs();
 }
 
 void Replayer::waitForOutputs()
 {
+    // Only while the end waits, and once.
+    if (!m_drainTimeout->isActive())
+        return;
     const bool drained = std::all_of(m_outputs.cbegin(), m_outputs.cend(),
                                      [](const Output *output) { return output->drained(); });
-    if (!drained && !m_drainDeadline.hasExpired())
+    if (!drained)
         return;
-    m_drainCheck->stop();
+    m_drainTimeout->stop();
     emit finished();
 }
 

@@ -3,7 +3,6 @@
 #include "cli/logclock.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 
@@ -69,8 +68,8 @@ private:
     const LineStore &m_store;
     Console &m_console;
     TickGrid *m_grid = nullptr;
-    QTimer *m_drainCheck = nullptr;
-    QDeadlineTimer m_drainDeadline;
+    // How long the end waits, at most, for the outputs to hand on their last lines.
+    QTimer *m_drainTimeout = nullptr;
     QList<Output *> m_outputs;
     std::chrono::milliseconds m_interval;
     qint64 m_cycles = 0;

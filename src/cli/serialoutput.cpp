@@ -44,6 +44,11 @@ void SerialOutput::send(const QByteArray &wireLine)
         m_port->setOutput(wireLine);
 }
 
+void SerialOutput::finish()
+{
+    pollUntilDrained();
+}
+
 bool SerialOutput::drained() const
 {
     return !m_port->PortOpen() || m_port->OutBufferCount() == 0;

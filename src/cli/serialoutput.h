@@ -25,6 +25,7 @@ public:
 
     void send(const QByteArray &wireLine) override;
     QString state() const override;
+    void finish() override;
     bool drained() const override;
 
 private:

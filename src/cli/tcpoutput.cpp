@@ -127,12 +127,14 @@ public:
         write();
     }
 
-    bool handedOn() const { return m_gone || (m_finishing && m_queue.isEmpty()); }
+    bool handedOnAll() const { return m_gone || (m_finishing && m_queue.isEmpty()); }
 
 signals:
     void received(const QByteArray &bytes);
     // It has closed, or its connection failed; whatever is queued for it is lost.
     void left();
+    // After finish(): all it had queued has gone to the system.
+    void handedOn();
 
 private:
     void read()
@@ -170,8 +172,11 @@ private:
             return;
         }
         m_writable->setEnabled(false);
-        if (m_finishing)
+        if (m_finishing && !m_shutDown) {
+            m_shutDown = true;
             ::shutdown(m_descriptor, SHUT_WR);
+            emit handedOn();
+        }
     }
 
     void leave()
@@ -191,6 +196,7 @@ private:
     QSocketNotifier *m_writable = nullptr;
     QByteArray m_queue;
     bool m_finishing = false;
+    bool m_shutDown = false;
     bool m_gone = false;
 };
 
@@ -221,10 +227,13 @@ void TcpOutput::accept(qintptr descriptor)
     m_clients.append(client);
     connect(client, &TcpClient::received, this, &Output::received);
     connect(client, &TcpClient::left, this, [this, client] {
-        if (!m_finishing)
-            emit notice(QStringLiteral("Cliente TCP %1 saiu.").arg(client->peer()));
         forget(client);
+        if (m_finishing)
+            emit handedOn();
+        else
+            emit notice(QStringLiteral("Cliente TCP %1 saiu.").arg(client->peer()));
     });
+    connect(client, &TcpClient::handedOn, this, &Output::handedOn);
     emit notice(QStringLiteral("Cliente TCP %1 conectado em %2.").arg(client->peer(), address()));
 }
 
@@ -277,7 +286,7 @@ void TcpOutput::finish()
 
 bool TcpOutput::drained() const
 {
-    return std::all_of(m_clients.cbegin(), m_clients.cend(), [](const TcpClient *client) { return client->handedOn(); });
+    return std::all_of(m_clients.cbegin(), m_clients.cend(), [](const TcpClient *client) { return client->handedOnAll(); });
 }
 
 } // namespace quarvel::cli
