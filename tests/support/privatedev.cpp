@@ -12,12 +12,13 @@ namespace quarvel::test {
 
 namespace {
 
-// $1 is the pty's slave, the rest the command. The host's /dev stays reachable only long
+// $1 is the pty's slave, $2 a folder to be /run/lock or empty, the rest the command. The host's /dev stays reachable only long
 // enough to bind the few nodes a program needs. On Debian /var/lock links to /run/lock;
 // where it is a folder of its own it gets a tmpfs as well, since Qt looks there first.
 const char kSetup[] = R"(set -e
 slave=$1
-shift
+locks=$2
+shift 2
 real=$(mktemp -d)
 mount --rbind /dev "$real"
 mount -t tmpfs -o mode=755,size=1m quarvel-dev /dev
@@ -32,7 +33,11 @@ touch /dev/ttyUSB0
 mount --bind "$real/${slave#/dev/}" /dev/ttyUSB0
 umount -l "$real"
 rmdir "$real"
-mount -t tmpfs -o mode=1777,size=1m quarvel-lock /run/lock
+if [ -n "$locks" ]; then
+    mount --bind "$locks" /run/lock
+else
+    mount -t tmpfs -o mode=1777,size=1m quarvel-lock /run/lock
+fi
 if [ -d /var/lock ] && [ ! -L /var/lock ]; then
     mount -t tmpfs -o mode=1777,size=1m quarvel-lock /var/lock
 fi
@@ -73,12 +78,12 @@ QString PrivateDev::why()
 }
 
 void PrivateDev::start(QProcess &process, const QString &ptySlave, const QString &program,
-                       const QStringList &arguments)
+                       const QStringList &arguments, const QString &lockDir)
 {
     process.start(QStringLiteral("unshare"),
                   QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                               QStringLiteral("sh"), QStringLiteral("-c"), QLatin1String(kSetup), QStringLiteral("sh"),
-                              ptySlave, program}
+                              ptySlave, lockDir, program}
                       + arguments);
 }
 

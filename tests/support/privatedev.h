@@ -20,9 +20,11 @@ public:
     static bool available();
     static QString why();
 
-    // Starts program with arguments in a new namespace, ptySlave as its /dev/ttyUSB0.
+    // Starts program with arguments in a new namespace, ptySlave as its /dev/ttyUSB0;
+    // lockDir, a folder of the test's, as its /run/lock where given, so the test can put
+    // other programs' lock files there and see them after the program has ended.
     static void start(QProcess &process, const QString &ptySlave, const QString &program,
-                      const QStringList &arguments = {});
+                      const QStringList &arguments = {}, const QString &lockDir = QString());
 
     // A new device plugged in at /dev/ttyUSB0 of the namespace a running program is in.
     static bool replug(qint64 pid, const QString &ptySlave);
