@@ -281,8 +281,6 @@ QMessageBox *Form1::makeBox(QMessageBox::Icon icon, const QString &text)
     auto *box = new QMessageBox(icon, QLatin1String(kApplicationName), text, QMessageBox::Ok, this);
     // A box is a window of its own, which takes the desktop's look; it keeps the window's.
     box->setPalette(palette());
-    // Paths and device names are shown as they are, never read as markup.
-    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     return box;
 }
