@@ -261,7 +261,7 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
         static const QRegularExpression kDecimal(QStringLiteral("^[0-9]{1,3}([.,][0-9]{1,6})?$"));
         const double rate = kDecimal.match(value).hasMatch() ? QString(value).replace(u',', u'.').toDouble() : 0;
         if (rate < ReplayOptions::kMinRate || rate > ReplayOptions::kMaxRate)
-            return refuse(QStringLiteral("Fator de velocidade inválido: “%1”; use um número de 0,1 a 100, como 2 ou 0,5.").arg(value));
+            return refuse(QStringLiteral("Fator de ritmo inválido: “%1”; use um número de 0,1 a 100, como 2 ou 0,5.").arg(value));
         options.rate = rate;
         return once(option, shownName);
     }

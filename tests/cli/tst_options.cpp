@@ -151,17 +151,17 @@ private slots:
         QTest::newRow("rate without log time") << QStringList{"-r", "2", "--pty", "l", "f"}
                                                << "A opção -r vale só com -t, o ritmo do registro.";
         QTest::newRow("rate under its minimum") << QStringList{"-t", "-r", "0.09", "--pty", "l", "f"}
-                                                << "Fator de velocidade inválido: “0.09”; use um número de 0,1 a 100, como 2 ou 0,5.";
+                                                << "Fator de ritmo inválido: “0.09”; use um número de 0,1 a 100, como 2 ou 0,5.";
         QTest::newRow("rate past its maximum") << QStringList{"-t", "-r", "100,5", "--pty", "l", "f"}
-                                               << "Fator de velocidade inválido: “100,5”; use um número de 0,1 a 100, como 2 ou 0,5.";
+                                               << "Fator de ritmo inválido: “100,5”; use um número de 0,1 a 100, como 2 ou 0,5.";
         QTest::newRow("rate of zero") << QStringList{"-t", "-r", "0", "--pty", "l", "f"}
-                                      << "Fator de velocidade inválido: “0”; use um número de 0,1 a 100, como 2 ou 0,5.";
+                                      << "Fator de ritmo inválido: “0”; use um número de 0,1 a 100, como 2 ou 0,5.";
         QTest::newRow("rate not a number") << QStringList{"-t", "-r", "2x", "--pty", "l", "f"}
-                                           << "Fator de velocidade inválido: “2x”; use um número de 0,1 a 100, como 2 ou 0,5.";
+                                           << "Fator de ritmo inválido: “2x”; use um número de 0,1 a 100, como 2 ou 0,5.";
         QTest::newRow("rate with an exponent") << QStringList{"-t", "-r", "1e1", "--pty", "l", "f"}
-                                               << "Fator de velocidade inválido: “1e1”; use um número de 0,1 a 100, como 2 ou 0,5.";
+                                               << "Fator de ritmo inválido: “1e1”; use um número de 0,1 a 100, como 2 ou 0,5.";
         QTest::newRow("rate with a sign") << QStringList{"-t", "-r", "+2", "--pty", "l", "f"}
-                                          << "Fator de velocidade inválido: “+2”; use um número de 0,1 a 100, como 2 ou 0,5.";
+                                          << "Fator de ritmo inválido: “+2”; use um número de 0,1 a 100, como 2 ou 0,5.";
         QTest::newRow("rate twice") << QStringList{"-t", "-r", "2", "-r", "2", "--pty", "l", "f"}
                                     << "A opção “-r” foi dada mais de uma vez.";
         QTest::newRow("check, no file") << QStringList{"--check"} << "Nenhum arquivo de linhas foi informado.";
@@ -246,7 +246,7 @@ private slots:
         QTest::newRow("rate without log time") << QStringList{"-r", "2", "--pty", "l", "f"}
                                                << "A opção -r vale só com -t, o ritmo do registro.";
         QTest::newRow("rate out of range") << QStringList{"-t", "-r", "101", "--pty", "l", "f"}
-                                           << "Fator de velocidade inválido: “101”; use um número de 0,1 a 100, como 2 ou 0,5.";
+                                           << "Fator de ritmo inválido: “101”; use um número de 0,1 a 100, como 2 ou 0,5.";
         QTest::newRow("speed twice") << QStringList{"-s", "4800", "-s", "4800", "--pty", "l", "f"}
                                      << "A opção “-s” foi dada mais de uma vez.";
         QTest::newRow("interval too short") << QStringList{"-i", "9", "--pty", "l", "f"}
