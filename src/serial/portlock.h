@@ -11,8 +11,9 @@ namespace quarvel {
 // device another program holds in exclusive mode (TIOCEXCL), which root's own open
 // would pass through unnoticed, or by a lock file (LCK..ttyUSB0) whose program still
 // runs, in any of the forms serial programs write. Qt SerialPort then writes quarvel's
-// own lock file as it opens the port; this check comes first, because Qt takes a lock
-// file of another form, or one older than 30 s, for a stale one and overwrites it.
+// own lock file as it opens the port; this check comes first, because Qt's own takes
+// some forms (UUCP's), or a lock older than 30 s, for stale and overwrites them, refuses
+// a stale one it cannot read, and never says who holds the port.
 class PortLock
 {
 public:
