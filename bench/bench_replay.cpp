@@ -152,9 +152,11 @@ struct Replay
                     text.append(buffer, size_t(n));
             }
             const bool linkReady = text.find("pronta.") != std::string::npos;
-            const size_t serving = text.find("Servindo TCP em 127.0.0.1:");
+            // Without its capital, as earlier builds wrote it.
+            constexpr char kServing[] = "ervindo TCP em 127.0.0.1:";
+            const size_t serving = text.find(kServing);
             if (serving != std::string::npos)
-                tcpPort = std::atoi(text.c_str() + serving + std::strlen("Servindo TCP em 127.0.0.1:"));
+                tcpPort = std::atoi(text.c_str() + serving + std::strlen(kServing));
             if (linkReady && (!tcp || tcpPort > 0))
                 return;
         }

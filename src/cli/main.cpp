@@ -1,7 +1,9 @@
+#include "cli/argumentbytes.h"
 #include "cli/parsertexts.h"
 #include "cli/replaycli.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 int main(int argc, char *argv[])
 {
@@ -10,5 +12,10 @@ int main(int argc, char *argv[])
     qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     quarvel::cli::loadParserTexts(app);
-    return quarvel::cli::runReplay(QCoreApplication::arguments().mid(1));
+    // From argv itself: QCoreApplication::arguments() decodes them as UTF-8, which a file
+    // name need not be.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << quarvel::cli::argumentText(argv[i]);
+    return quarvel::cli::runReplay(arguments);
 }

@@ -1,5 +1,6 @@
 #include "ptyoutput.h"
 
+#include "cli/argumentbytes.h"
 #include "serial/platform.h"
 #include "systemerror.h"
 
@@ -27,7 +28,7 @@ constexpr qsizetype kReadPerWakeUp = 64 * 1024;
 
 QByteArray encoded(const QString &path)
 {
-    return QFile::encodeName(path);
+    return argumentBytes(path);
 }
 
 } // namespace

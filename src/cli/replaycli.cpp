@@ -1,5 +1,6 @@
 #include "replaycli.h"
 
+#include "cli/argumentbytes.h"
 #include "cli/console.h"
 #include "cli/logclock.h"
 #include "cli/options.h"
@@ -45,8 +46,9 @@ void listPorts()
 QList<LoadedFile> loadFiles(const QStringList &files, LineStore &store, Console &console)
 {
     QList<LoadedFile> loaded;
-    for (const QString &path : files) {
-        const LoadResult result = loadReplayFile(path, store);
+    for (const QString &file : files) {
+        const QString path = shownArgument(file);
+        const LoadResult result = loadReplayFile(argumentBytes(file), path, store);
         if (result.limit != LoadLimit::None)
             console.message(loadLimitText(result, path));
         loaded.append(LoadedFile{path, result.added});

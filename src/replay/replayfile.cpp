@@ -118,10 +118,14 @@ LoadResult readLines(int fd, LineStore &store, const QString &path)
 
 LoadResult loadReplayFile(const QString &path, LineStore &store)
 {
-    if (path.isEmpty())
-        failToOpen(path, QStringLiteral("nenhum caminho foi informado"));
     // The path goes to the file system as it is: no Qt resource (":/..."), no URL.
-    const QByteArray name = QFile::encodeName(path);
+    return loadReplayFile(QFile::encodeName(path), path, store);
+}
+
+LoadResult loadReplayFile(const QByteArray &name, const QString &path, LineStore &store)
+{
+    if (name.isEmpty())
+        failToOpen(path, QStringLiteral("nenhum caminho foi informado"));
     if (name.contains('\0'))
         failToOpen(path, pathFailureReason(ENOENT));
 

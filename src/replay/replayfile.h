@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+class QByteArray;
 class QString;
 
 namespace quarvel {
@@ -35,6 +36,9 @@ struct LoadResult
 // part-way throws Error(FileReadFailed) and leaves the lines read before it in the
 // store. The load stops at the store's bounds and at a line that is too long.
 LoadResult loadReplayFile(const QString &path, LineStore &store);
+// The same for the file whose name is exactly these bytes, which need not be UTF-8 (a
+// name from the command line); path is how the messages show it.
+LoadResult loadReplayFile(const QByteArray &name, const QString &path, LineStore &store);
 
 // What the user is told when a load of the file at path stopped at a bound; empty
 // when it did not.

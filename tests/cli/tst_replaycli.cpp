@@ -782,6 +782,39 @@ private slots:
                                                    "cabe num datagrama UDP (65.507): ela não será enviada por UDP.\n"));
     }
 
+    void aFileNameIsBytes()
+    {
+        // Latin-1, as an older system or a memory card names it: not UTF-8.
+        const QByteArray name = QFile::encodeName(m_dir.path()) + "/caf\xe9.nmea";
+        {
+            QFile file;
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0);
+            QVERIFY(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(file.write(wire(kLines)), wire(kLines).size());
+        }
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        QList<QByteArray> datagrams;
+        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
+            while (receiver.hasPendingDatagrams())
+                datagrams.append(receiver.receiveDatagram().data());
+        });
+        // Through the shell, which passes the name's bytes as they are.
+        Replay replay;
+        replay.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --udp 127.0.0.1:%1 -c 1 -i 10 \"$(printf '%2/caf\\351.nmea')\"")
+                                                 .arg(receiver.localPort())
+                                                 .arg(m_dir.path()),
+                      QStringLiteral(QUARVEL_REPLAY_BINARY)});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QVERIFY2(replay.exitCode() == 0, qPrintable(replay.messages()));
+        QList<QByteArray> expected;
+        for (const QByteArray &line : cycleOf(kLines))
+            expected.append(line + "\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(datagrams, expected, kTimeoutMs);
+    }
+
     void portsListedByNumber()
     {
         if (!PrivateDev::available())
