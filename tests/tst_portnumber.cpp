@@ -56,6 +56,8 @@ private slots:
                                       << "“99999999999999999999” não é um número de porta.";
         QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0661")
                                           << QString::fromUtf8("“\u0661” não é um número de porta.");
+        const QString withNul = QStringLiteral("1") + QChar(u'\0');
+        QTest::newRow("a NUL after the digits") << withNul << QStringLiteral("“%1” não é um número de porta.").arg(withNul);
     }
     void refusesEverythingElse()
     {

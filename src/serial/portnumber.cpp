@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace quarvel {
 
 qint16 parsePortNumber(const QString &text)
@@ -16,7 +18,10 @@ qint16 parsePortNumber(const QString &text)
     };
 
     // Decimal digits only, with an optional sign: "0x10", "1e2", "1.5" and anything
-    // outside 16 bits are refused.
+    // outside 16 bits are refused. toShort() alone would read "1" and a NUL as 1.
+    const QStringView digits = number.startsWith(u'+') || number.startsWith(u'-') ? number.sliced(1) : number;
+    if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        throw refuse();
     bool ok = false;
     const qint16 value = number.toShort(&ok);
     if (!ok)
