@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(control<QPushButton>(rig.form(), "Command2")->isEnabled(), !before.isEmpty());
         QCOMPARE(rig.desktop().boxes.size(), 1);
         const test::FakeDesktop::Box &box = rig.desktop().boxes.first();
-        QCOMPARE(box.text, QStringLiteral("Erro 101: não foi possível abrir o arquivo \"%1\": o arquivo não existe.").arg(path));
+        QCOMPARE(box.text, QStringLiteral("Erro 101: não foi possível abrir o arquivo “%1”: o arquivo não existe.").arg(path));
         QCOMPARE(box.title, QStringLiteral("quarvel"));
         QCOMPARE(box.icon, QMessageBox::Warning);
         QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
@@ -206,7 +206,7 @@ private slots:
         QTest::addColumn<bool>("armed");
 
         const auto cannotOpen = [](const QString &path, const char *reason) {
-            return QStringLiteral("Erro 101: não foi possível abrir o arquivo \"%1\": %2.")
+            return QStringLiteral("Erro 101: não foi possível abrir o arquivo “%1”: %2.")
                 .arg(path, QString::fromUtf8(reason));
         };
         const QString fifo = m_files.filePath(QStringLiteral("no-writer.fifo"));
@@ -230,7 +230,7 @@ private slots:
                                   << QByteArray() << false;
         QTest::newRow("a line of 64 KiB + 1")
             << longLine
-            << QStringLiteral("A linha 2 do arquivo \"%1\" passa do limite de 64 KiB (65.536 bytes) por linha: foi "
+            << QStringLiteral("A linha 2 do arquivo “%1” passa do limite de 64 KiB (65.536 bytes) por linha: foi "
                               "carregada 1 linha dele, e o restante do arquivo foi deixado de fora.")
                    .arg(longLine)
             << 1 << QByteArray("A") << true;
@@ -240,13 +240,13 @@ private slots:
         writeFile(big, numbered.join("\r\n") + "\r\n");
         QTest::newRow("a file over 32.767 lines")
             << big
-            << QStringLiteral("O arquivo \"%1\" passa do limite de 32.767 linhas na memória: foram carregadas 32.767 "
+            << QStringLiteral("O arquivo “%1” passa do limite de 32.767 linhas na memória: foram carregadas 32.767 "
                               "linhas dele, e o restante do arquivo foi deixado de fora.")
                    .arg(big)
             << LineStore::kCapacity << numbered.at(LineStore::kCapacity - 1) << true;
         QTest::newRow("a file crossing 256 MiB of text")
             << crossing
-            << QStringLiteral("O arquivo \"%1\" passa do limite de 256 MiB de texto na memória: foram carregadas 4.096 "
+            << QStringLiteral("O arquivo “%1” passa do limite de 256 MiB de texto na memória: foram carregadas 4.096 "
                               "linhas dele, e o restante do arquivo foi deixado de fora.")
                    .arg(crossing)
             << int(kCrossingLinesKept) << QByteArray(kCrossingLineLength, '\0') << true;
@@ -263,7 +263,7 @@ private slots:
         QTest::newRow("a /proc file") << "/proc/sys/kernel/ostype" << QString() << 1 << QByteArray("Linux") << true;
         QTest::newRow("a /proc file that fails to read")
             << "/proc/self/mem"
-            << QStringLiteral("Erro 102: a leitura do arquivo \"/proc/self/mem\" falhou depois de 0 linhas: falha de "
+            << QStringLiteral("Erro 102: a leitura do arquivo “/proc/self/mem” falhou depois de 0 linhas: falha de "
                               "entrada e saída; o dispositivo foi desconectado ou deixou de responder.")
             << 0 << QByteArray() << false;
         QTest::newRow("a name that ends in a space")
@@ -378,7 +378,7 @@ private slots:
         QCOMPARE(control<QPushButton>(rig.form(), "Command2")->isEnabled(), !before.isEmpty());
         QCOMPARE(rig.desktop().boxes.size(), 1);
         QCOMPARE(rig.desktop().boxes.first().text,
-                 QStringLiteral("Erro 102: a leitura do arquivo \"%1\" falhou depois de 3 linhas: falha de entrada e "
+                 QStringLiteral("Erro 102: a leitura do arquivo “%1” falhou depois de 3 linhas: falha de entrada e "
                                 "saída; o dispositivo foi desconectado ou deixou de responder.")
                      .arg(path));
     }

@@ -167,7 +167,7 @@ private slots:
             loadReplayFile(path, store);
             QFAIL("the load did not fail");
         } catch (const Error &error) {
-            QCOMPARE(error.text(), QStringLiteral("não foi possível abrir o arquivo \"%1\": o caminho é um "
+            QCOMPARE(error.text(), QStringLiteral("não foi possível abrir o arquivo “%1”: o caminho é um "
                                                   "dispositivo de blocos, não um arquivo comum.")
                                        .arg(path));
         }
@@ -201,7 +201,7 @@ private slots:
                 QFAIL("the load did not fail");
             } catch (const Error &error) {
                 QCOMPARE(error.code(), ErrorCode::FileOpenFailed);
-                QCOMPARE(error.text(), QStringLiteral("não foi possível abrir o arquivo \"%1\": %2.").arg(path, reason));
+                QCOMPARE(error.text(), QStringLiteral("não foi possível abrir o arquivo “%1”: %2.").arg(path, reason));
             }
         }
         QCOMPARE(store.count(), 0);
@@ -238,7 +238,7 @@ private slots:
         const QString text = geteuid() == 0 ? asNobody(load) : load();
         if (text.isEmpty())
             QSKIP("this root may not become nobody, so no file is unreadable here");
-        QVERIFY2(text.contains(QStringLiteral("\"%1\": sem permissão de leitura.").arg(path)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("“%1”: sem permissão de leitura.").arg(path)), qPrintable(text));
     }
 
     void readFailingPartWayKeepsWhatWasRead_data()
@@ -268,7 +268,7 @@ private slots:
         } catch (const Error &error) {
             QCOMPARE(error.code(), ErrorCode::FileReadFailed);
             // The system's own words, in Portuguese; never its English text.
-            QCOMPARE(error.text(), QStringLiteral("a leitura do arquivo \"%1\" falhou depois de %2: falha de entrada e "
+            QCOMPARE(error.text(), QStringLiteral("a leitura do arquivo “%1” falhou depois de %2: falha de entrada e "
                                                   "saída; o dispositivo foi desconectado ou deixou de responder.")
                                        .arg(path, before));
         }
@@ -322,10 +322,10 @@ private slots:
         QTest::addColumn<QString>("message");
         const QList<QByteArray> lines = numberedLines(LineStore::kCapacity + 3, 0);
         const auto fileOf = [](const QList<QByteArray> &lines) { return lines.join("\r\n") + "\r\n"; };
-        const QString cut = QStringLiteral("O arquivo \"%1\" passa do limite de 32.767 linhas na memória: %2 dele, e o "
+        const QString cut = QStringLiteral("O arquivo “%1” passa do limite de 32.767 linhas na memória: %2 dele, e o "
                                            "restante do arquivo foi deixado de fora.");
         const QString full =
-            QStringLiteral("A memória de linhas já está cheia (32.767 linhas): nenhuma linha de \"%1\" foi carregada.");
+            QStringLiteral("A memória de linhas já está cheia (32.767 linhas): nenhuma linha de “%1” foi carregada.");
 
         QTest::newRow("a file past the capacity")
             << 0 << fileOf(lines) << LineStore::kCapacity << lines.first() << lines.at(LineStore::kCapacity - 1)
@@ -439,7 +439,7 @@ private slots:
         QCOMPARE(result.limit, LoadLimit::TextSize);
         QCOMPARE(almost.textSize(), LineStore::kTextCapacity);
         QCOMPARE(loadLimitText(result, path),
-                 QStringLiteral("O arquivo \"%1\" passa do limite de 256 MiB de texto na memória: foi carregada 1 "
+                 QStringLiteral("O arquivo “%1” passa do limite de 256 MiB de texto na memória: foi carregada 1 "
                                 "linha dele, e o restante do arquivo foi deixado de fora.")
                      .arg(path));
 
@@ -449,7 +449,7 @@ private slots:
         QCOMPARE(intoFull.limit, LoadLimit::TextSize);
         QCOMPARE(loadLimitText(intoFull, more),
                  QStringLiteral("A memória de linhas não tem lugar para mais texto (o limite é de 256 MiB): nenhuma "
-                                "linha de \"%1\" foi carregada.")
+                                "linha de “%1” foi carregada.")
                      .arg(more));
     }
 };

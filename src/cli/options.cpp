@@ -304,11 +304,11 @@ QString helpText()
 {
     return QStringLiteral(
         "Uso: quarvel-replay [opções] ARQUIVO...\n"
-        "Envia as linhas dos ARQUIVOs, na ordem dada, uma por intervalo e seguida de CR LF, em\n"
-        "ciclo (depois da última linha, ela vai mais uma vez e o ciclo recomeça), às mesmas\n"
-        "saídas ao mesmo tempo. É preciso ao menos uma saída, a não ser com --check.\n"
+        "Envia as linhas dos ARQUIVOs, na ordem dada, uma por intervalo, cada uma seguida de\n"
+        "CR LF, a todas as saídas ao mesmo tempo e em ciclo (depois da última linha, ela vai\n"
+        "mais uma vez e o ciclo recomeça). É preciso ao menos uma saída, a não ser com --check.\n"
         "\n"
-        "  -p, --port N               porta serial pelo número, a numeração da janela do quarvel\n"
+        "  -p, --port N               porta serial pelo número, na numeração da janela do quarvel\n"
         "  -d, --device CAMINHO       porta serial pelo caminho do dispositivo\n"
         "  -s, --speed BIT/S          velocidade da linha, 8N1: 4800, 9600, 19200, 38400, 57600\n"
         "                             ou 115200 (padrão 9600)\n"
@@ -322,7 +322,7 @@ QString helpText()
         "                             de cada época (uma sentença com hora, RMC, GGA, GLL, ZDA,\n"
         "                             GNS, GBS, GST ou GRS, e as linhas seguintes até outra hora)\n"
         "                             vão juntas, na hora em que foram gravadas\n"
-        "  -r, --rate FATOR           com -t, toca FATOR vezes mais rápido, de 0,1 a 100\n"
+        "  -r, --rate FATOR           com -t, reproduz FATOR vezes mais rápido, de 0,1 a 100\n"
         "      --now                  muda a hora e a data das sentenças para o presente, com a\n"
         "                             soma de verificação refeita\n"
         "      --check                confere se cada linha é uma sentença NMEA 0183; sem saídas,\n"
@@ -336,9 +336,9 @@ QString helpText()
         "O que a porta serial, a porta virtual e os clientes TCP enviam vai para a saída padrão,\n"
         "sem mudança. Num terminal, uma linha de estado na saída de erro mostra o andamento.\n"
         "\n"
-        "Código de saída: 0 ao fim dos ciclos pedidos ou com SIGINT/SIGTERM; 1 quando não é\n"
-        "possível usar um arquivo ou uma saída no início, ou quando --check, sem saídas, acha\n"
-        "uma linha com problema; 2 para uso incorreto.\n");
+        "Código de saída: 0 ao fim dos ciclos pedidos ou com SIGINT, SIGTERM ou SIGHUP; 1 quando\n"
+        "não é possível usar um arquivo ou uma saída no início, ou quando --check, sem saídas,\n"
+        "acha uma linha com problema; 2 para uso incorreto.\n");
 }
 
 } // namespace quarvel::cli

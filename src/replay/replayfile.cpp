@@ -42,7 +42,7 @@ private:
 [[noreturn]] void failToOpen(const QString &path, const QString &reason)
 {
     throw Error(ErrorCode::FileOpenFailed,
-                QStringLiteral("não foi possível abrir o arquivo \"%1\": %2.").arg(path, reason));
+                QStringLiteral("não foi possível abrir o arquivo “%1”: %2.").arg(path, reason));
 }
 
 QString notRegularReason(mode_t mode)
@@ -101,7 +101,7 @@ LoadResult readLines(int fd, LineStore &store, const QString &path)
             continue;
         if (got < 0) {
             throw Error(ErrorCode::FileReadFailed,
-                        QStringLiteral("a leitura do arquivo \"%1\" falhou depois de %2: %3.")
+                        QStringLiteral("a leitura do arquivo “%1” falhou depois de %2: %3.")
                             .arg(path, linesText(result.added), readFailureReason(errno)));
         }
         if (got == 0)
@@ -171,21 +171,21 @@ QString loadLimitText(const LoadResult &result, const QString &path)
         break;
     case LoadLimit::LineCount:
         if (result.added == 0) {
-            return QStringLiteral("A memória de linhas já está cheia (%1): nenhuma linha de \"%2\" foi carregada.")
+            return QStringLiteral("A memória de linhas já está cheia (%1): nenhuma linha de “%2” foi carregada.")
                 .arg(linesText(LineStore::kCapacity), path);
         }
-        return QStringLiteral("O arquivo \"%1\" passa do limite de %2 na memória: %3")
+        return QStringLiteral("O arquivo “%1” passa do limite de %2 na memória: %3")
             .arg(path, linesText(LineStore::kCapacity), loaded);
     case LoadLimit::TextSize:
         if (result.added == 0) {
             return QStringLiteral("A memória de linhas não tem lugar para mais texto (o limite é de %1 MiB): "
-                                  "nenhuma linha de \"%2\" foi carregada.")
+                                  "nenhuma linha de “%2” foi carregada.")
                 .arg(QString::number(LineStore::kTextCapacity / kMebibyte), path);
         }
-        return QStringLiteral("O arquivo \"%1\" passa do limite de %2 MiB de texto na memória: %3")
+        return QStringLiteral("O arquivo “%1” passa do limite de %2 MiB de texto na memória: %3")
             .arg(path, QString::number(LineStore::kTextCapacity / kMebibyte), loaded);
     case LoadLimit::LineLength:
-        return QStringLiteral("A linha %1 do arquivo \"%2\" passa do limite de %3 KiB (%4 bytes) por linha: %5")
+        return QStringLiteral("A linha %1 do arquivo “%2” passa do limite de %3 KiB (%4 bytes) por linha: %5")
             .arg(countText(result.added + 1), path, QString::number(kMaxLineLength / 1024),
                  countText(kMaxLineLength), loaded);
     }

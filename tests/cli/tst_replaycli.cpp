@@ -257,7 +257,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
         QTest::newRow("no such file") << QStringList{"--udp", "127.0.0.1:9", "/nonexistent/lines.nmea"}
-                                      << "quarvel-replay: Não foi possível abrir o arquivo \"/nonexistent/lines.nmea\"";
+                                      << "quarvel-replay: Não foi possível abrir o arquivo “/nonexistent/lines.nmea”";
         QTest::newRow("link in no folder") << QStringList{"--pty", "/nonexistent/gps", "FILE"}
                                            << "quarvel-replay: Não foi possível criar o link “/nonexistent/gps”: a pasta “/nonexistent” não existe.\n";
         QTest::newRow("no such device") << QStringList{"-d", "/nonexistent/ttyUSB0", "FILE"}
