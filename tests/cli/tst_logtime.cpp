@@ -5,43 +5,22 @@
 #include "cli/sentencecheck.h"
 #include "cli/timeshift.h"
 #include "replay/linestore.h"
+#include "support/nmea.h"
 
 #include <QDateTime>
 #include <QTest>
 
 using namespace quarvel;
 using namespace quarvel::cli;
+using quarvel::test::fix;
+using quarvel::test::gga;
+using quarvel::test::kGsa;
+using quarvel::test::kGsv1;
+using quarvel::test::kGsv2;
+using quarvel::test::nmea;
+using quarvel::test::rmc;
 
 namespace {
-
-// A sentence with its checksum, worked out here: "GPGGA,..." becomes "$GPGGA,...*hh".
-QByteArray nmea(const QByteArray &body)
-{
-    unsigned char sum = 0;
-    for (const char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    return '$' + body + '*' + QByteArray::number(sum, 16).toUpper().rightJustified(2, '0');
-}
-
-QByteArray rmc(const QByteArray &time, const QByteArray &date = "221226")
-{
-    return nmea("GPRMC," + time + ",A,4807.038,N,01131.000,E,022.4,084.4," + date + ",003.1,W");
-}
-
-QByteArray gga(const QByteArray &time)
-{
-    return nmea("GPGGA," + time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
-}
-
-const QByteArray kGsa = nmea("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
-const QByteArray kGsv1 = nmea("GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45");
-const QByteArray kGsv2 = nmea("GPGSV,2,2,08,15,36,050,43,18,63,291,44,21,20,147,41,22,17,177,40");
-
-// A receiver's fix at 1 Hz: RMC, GGA, GSA and two GSV.
-QList<QByteArray> fix(const QByteArray &time)
-{
-    return {rmc(time), gga(time), kGsa, kGsv1, kGsv2};
-}
 
 void fill(LineStore &store, const QList<QByteArray> &lines)
 {

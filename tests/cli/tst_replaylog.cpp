@@ -3,6 +3,7 @@
 // The device is a pseudo-terminal the program opens as a serial port.
 
 #include "shipped/gpsd.h"
+#include "support/nmea.h"
 #include "support/ptydevice.h"
 
 #include <QDateTime>
@@ -19,39 +20,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using quarvel::test::fix;
+using quarvel::test::gga;
 using quarvel::test::Gpsd;
+using quarvel::test::kGsa;
+using quarvel::test::kGsv1;
+using quarvel::test::kGsv2;
+using quarvel::test::nmea;
 using quarvel::test::PtyDevice;
+using quarvel::test::rmc;
 
 namespace {
 
 constexpr int kTimeoutMs = 30000;
-
-QByteArray nmea(const QByteArray &body)
-{
-    unsigned char sum = 0;
-    for (const char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    return '$' + body + '*' + QByteArray::number(sum, 16).toUpper().rightJustified(2, '0');
-}
-
-QByteArray rmc(const QByteArray &time, const QByteArray &date = "221226")
-{
-    return nmea("GPRMC," + time + ",A,4807.038,N,01131.000,E,022.4,084.4," + date + ",003.1,W");
-}
-
-QByteArray gga(const QByteArray &time)
-{
-    return nmea("GPGGA," + time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
-}
-
-const QByteArray kGsa = nmea("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
-const QByteArray kGsv1 = nmea("GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45");
-const QByteArray kGsv2 = nmea("GPGSV,2,2,08,15,36,050,43,18,63,291,44,21,20,147,41,22,17,177,40");
-
-QList<QByteArray> fix(const QByteArray &time, const QByteArray &date = "221226")
-{
-    return {rmc(time, date), gga(time), kGsa, kGsv1, kGsv2};
-}
 
 QByteArray wire(const QList<QByteArray> &lines)
 {
