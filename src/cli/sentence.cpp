@@ -30,6 +30,15 @@ int twoDigits(QByteArrayView text, qsizetype at)
     return (text[at] - '0') * 10 + (text[at + 1] - '0');
 }
 
+// A sentence's checksum: the XOR of the bytes between its start character and the "*".
+unsigned char checksumOf(QByteArrayView body)
+{
+    unsigned char sum = 0;
+    for (const char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    return sum;
+}
+
 struct TimeField
 {
     const char *type;
@@ -89,17 +98,12 @@ int Sentence::writtenChecksum() const
 int Sentence::computedChecksum() const
 {
     const qsizetype end = m_star >= 0 ? m_star : m_line.size();
-    unsigned char sum = 0;
-    for (qsizetype i = 1; i < end; ++i)
-        sum ^= static_cast<unsigned char>(m_line[i]);
-    return sum;
+    return end > 1 ? checksumOf(m_line.sliced(1, end - 1)) : 0;
 }
 
 QByteArray Sentence::withChecksum(char start, QByteArrayView body)
 {
-    unsigned char sum = 0;
-    for (const char c : body)
-        sum ^= static_cast<unsigned char>(c);
+    const unsigned char sum = checksumOf(body);
     QByteArray line;
     line.reserve(body.size() + 4);
     line.append(start).append(body).append('*').append(QByteArray::number(sum, 16).toUpper().rightJustified(2, '0'));
