@@ -5,6 +5,7 @@
 #include "replay/linestore.h"
 
 #include <QDate>
+#include <QDateTime>
 
 #include <cmath>
 #include <optional>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
-#include <QDateTime>
 
 #include <chrono>
+
+class QDateTime;
 
 namespace quarvel {
 class LineStore;
