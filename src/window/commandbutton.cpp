@@ -11,7 +11,7 @@ CommandButton::CommandButton(const QString &caption, QWidget *parent)
 
 void CommandButton::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) 
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         // One click per press: holding the key does not repeat it.
         if (!event->isAutoRepeat())
