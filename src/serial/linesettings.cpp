@@ -2,6 +2,8 @@
 
 #include "error.h"
 
+#include <QSerialPort>
+
 #include <array>
 
 namespace quarvel {

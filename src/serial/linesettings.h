@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QList>
-#include <QSerialPort>
 #include <QString>
 #include <QStringView>
+
+class QSerialPort;
 
 namespace quarvel {
 
