@@ -31,6 +31,15 @@ QByteArray readSysfs(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
+// The devices of the folder by their names, in the order given.
+[[maybe_unused]] QStringList pathsIn(const QDir &dir, const QStringList &names)
+{
+    QStringList devices;
+    for (const QString &name : names)
+        devices.append(dir.filePath(name));
+    return devices;
+}
+
 [[maybe_unused]] QStringList linuxDevices(const SystemPaths &paths)
 {
     static constexpr std::array<QStringView, 5> kFamilies{u"ttyS", u"ttyUSB", u"ttyACM", u"ttyAMA",
@@ -60,11 +69,7 @@ QByteArray readSysfs(const QString &path)
         const auto familyB = family(b);
         return familyA != familyB ? familyA < familyB : collator.compare(a, b) < 0;
     });
-
-    QStringList devices;
-    for (const QString &name : std::as_const(names))
-        devices.append(dir.filePath(name));
-    return devices;
+    return pathsIn(dir, names);
 }
 
 [[maybe_unused]] QStringList macDevices(const SystemPaths &paths)
@@ -72,10 +77,7 @@ QByteArray readSysfs(const QString &path)
     const QDir dir(paths.devices);
     QStringList names = dir.entryList({QStringLiteral("cu.*")}, QDir::System | QDir::NoDotAndDotDot);
     std::sort(names.begin(), names.end(), naturalOrder());
-    QStringList devices;
-    for (const QString &name : std::as_const(names))
-        devices.append(dir.filePath(name));
-    return devices;
+    return pathsIn(dir, names);
 }
 
 } // namespace
