@@ -111,20 +111,29 @@ public:
     // The backlog just after the last line was queued, to see whether it moved since.
     qint64 backlogAfterLastTick = 0;
 
-    // After the bytes already waiting, never before them.
+    // After the bytes already waiting, never before them: with none waiting, straight to
+    // the system, and only what it does not take waits.
     void queue(const QByteArray &bytes)
     {
         if (m_gone)
             return;
-        m_queue += bytes;
-        write();
+        if (!m_queue.isEmpty()) {
+            m_queue += bytes;
+            return;
+        }
+        const qsizetype taken = sendNow(bytes);
+        if (taken >= 0 && taken < bytes.size()) {
+            m_queue = bytes.sliced(taken);
+            m_writable->setEnabled(true);
+        }
     }
 
     // Whatever is queued still goes out; then the client reads the end of the stream.
     void finish()
     {
         m_finishing = true;
-        write();
+        if (m_queue.isEmpty())
+            endStream();
     }
 
     bool handedOnAll() const { return m_gone || (m_finishing && m_queue.isEmpty()); }
@@ -153,30 +162,35 @@ private:
         }
     }
 
+    // As much as the system takes now, in one call; -1 when the client has gone.
+    qsizetype sendNow(QByteArrayView bytes)
+    {
+        const ssize_t n = ::send(m_descriptor, bytes.data(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0)
+            return n;
+        if (errno == EAGAIN || errno == EINTR)
+            return 0;
+        leave();
+        return -1;
+    }
+
     void write()
     {
-        while (!m_queue.isEmpty()) {
-            const ssize_t n =
-                ::send(m_descriptor, m_queue.constData(), size_t(m_queue.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n > 0) {
-                m_queue.remove(0, n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno == EAGAIN) {
-                m_writable->setEnabled(true);
-                return;
-            }
-            leave();
+        const qsizetype taken = sendNow(m_queue);
+        if (taken < 0)
             return;
-        }
+        m_queue.remove(0, taken);
+        if (!m_queue.isEmpty())
+            return;
         m_writable->setEnabled(false);
-        if (m_finishing && !m_shutDown) {
-            m_shutDown = true;
-            ::shutdown(m_descriptor, SHUT_WR);
-            emit handedOn();
-        }
+        if (m_finishing)
+            endStream();
+    }
+
+    void endStream()
+    {
+        ::shutdown(m_descriptor, SHUT_WR);
+        emit handedOn();
     }
 
     void leave()
@@ -196,7 +210,6 @@ private:
     QSocketNotifier *m_writable = nullptr;
     QByteArray m_queue;
     bool m_finishing = false;
-    bool m_shutDown = false;
     bool m_gone = false;
 };
 
