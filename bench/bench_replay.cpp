@@ -7,8 +7,9 @@
 // Then the CPU per tick at 10 ms beside the floor at 10 ms, the port alone and with the
 // clients.
 //
-//   bench_replay [--lines N] [--replay PATH] (120 lines a scenario, one a second; PATH
-//       another quarvel-replay to measure, an earlier build say)
+//   bench_replay [--lines N] [--replay PATH] [--cpu-only 1]
+//       120 lines a scenario, one a second; PATH another quarvel-replay to measure, an
+//       earlier build say; --cpu-only 1 for the CPU figures at 10 ms alone
 //   bench_replay --soak SECONDS [--interval MS]
 //       memory over a long run: a reader on the virtual port, 100 clients with one
 //       that never reads replaced every 30 s, RSS every 10 s (interval 10 ms by default)
@@ -526,6 +527,7 @@ int main(int argc, char **argv)
     size_t lines = 120;
     long soakSeconds = 0;
     int soakInterval = 10;
+    bool cpuOnly = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--lines")
@@ -536,6 +538,8 @@ int main(int argc, char **argv)
             soakInterval = std::atoi(argv[i + 1]);
         else if (option == "--replay")
             g_replayBinary = argv[i + 1];
+        else if (option == "--cpu-only")
+            cpuOnly = std::atoi(argv[i + 1]) != 0;
     }
     // A reader of the figures that goes away (| head) must not end the run before it
     // has stopped the programs it started.
@@ -546,9 +550,11 @@ int main(int argc, char **argv)
     if (soakSeconds > 0) {
         soak(dir, file, soakSeconds, soakInterval);
     } else {
-        timingScenario(dir, file, lines, Load::Alone);
-        timingScenario(dir, file, lines, Load::Flood);
-        timingScenario(dir, file, lines, Load::Clients);
+        if (!cpuOnly) {
+            timingScenario(dir, file, lines, Load::Alone);
+            timingScenario(dir, file, lines, Load::Flood);
+            timingScenario(dir, file, lines, Load::Clients);
+        }
         cpuScenario(dir, file, false);
         cpuScenario(dir, file, true);
     }
