@@ -92,8 +92,6 @@ void Replayer::tick()
 
 void Replayer::tickByLog()
 {
-    if (m_ticksToSend > 0 && m_ticks >= m_ticksToSend)
-        return;
     // Held up past the next epoch's time: the stale one stays out, as a missed tick does.
     const std::chrono::nanoseconds now = m_grid->sinceStart();
     while ((m_ticksToSend == 0 || m_ticks + 1 < m_ticksToSend) && epochDue(m_ticks + 1) <= now)

@@ -8,7 +8,8 @@ class QSocketNotifier;
 
 namespace quarvel::cli {
 
-// The replay's clock: ticks at start + k × interval on the monotonic clock, however
+// The replay's clock: ticks at start + k × interval on the monotonic clock (or, for a
+// log paced by its own clock, at the times tickAt() names from the same start), however
 // long each tick takes and however late one is handled, so the lines never drift.
 class TickGrid : public QObject
 {
