@@ -5,6 +5,7 @@
 #include "shipped/gpsd.h"
 #include "support/nmea.h"
 #include "support/ptydevice.h"
+#include "support/wirelines.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -42,13 +43,10 @@ QByteArray wire(const QList<QByteArray> &lines)
     return bytes;
 }
 
+// The whole lines of a stream, without their CR LF; a piece after the last CR LF is left out.
 QList<QByteArray> linesOf(const QByteArray &stream)
 {
-    QList<QByteArray> lines = stream.split('\n');
-    lines.removeLast();
-    for (QByteArray &line : lines)
-        line.chop(1);
-    return lines;
+    return quarvel::test::receivedLines(stream, quarvel::test::TornEnd::LeftOut);
 }
 
 bool checksumValid(const QByteArray &line)
