@@ -261,6 +261,8 @@ private slots:
                                         << "A opção “-i” foi dada mais de uma vez.";
         QTest::newRow("tcp port out of range") << QStringList{"--tcp", "65536", "f"}
                                                << "Endereço TCP inválido: “65536”; use PORTA ou ENDEREÇO:PORTA, como 10110 ou 0.0.0.0:10110.";
+        QTest::newRow("tcp port with an empty host") << QStringList{"--tcp", ":10110", "f"}
+                                                     << "Endereço TCP inválido: “:10110”; use PORTA ou ENDEREÇO:PORTA, como 10110 ou 0.0.0.0:10110.";
         QTest::newRow("tcp address not an address") << QStringList{"--tcp", "here:10110", "f"}
                                                     << "Endereço TCP inválido: “here:10110”; use PORTA ou ENDEREÇO:PORTA, como 10110 ou 0.0.0.0:10110.";
         QTest::newRow("udp without a port") << QStringList{"--udp", "127.0.0.1", "f"}
