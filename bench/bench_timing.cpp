@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -24,7 +23,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <numeric>
@@ -38,10 +36,6 @@ using namespace quarvel;
 using test::control;
 using test::rssKiB;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
