@@ -271,11 +271,6 @@ void Form1::deliver(Handler handler)
     }
 }
 
-void Form1::showMessage(QMessageBox::Icon icon, const QString &text)
-{
-    showBox(kLoadNotice, icon, text);
-}
-
 QMessageBox *Form1::makeBox(QMessageBox::Icon icon, const QString &text)
 {
     auto *box = new QMessageBox(icon, QLatin1String(kApplicationName), text, QMessageBox::Ok, this);
@@ -316,7 +311,7 @@ void Form1::Command1_Click()
     m_command2->setEnabled(true);
 
     if (result.limit != LoadLimit::None)
-        showMessage(QMessageBox::Information, loadLimitText(result, path));
+        showBox(kLoadNotice, QMessageBox::Information, loadLimitText(result, path));
 }
 
 void Form1::Command2_Click()

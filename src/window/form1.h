@@ -63,7 +63,6 @@ private:
     void deliver(Handler handler);
     void stopTransfer();
     void chooseSpeed(qint32 bitsPerSecond);
-    void showMessage(QMessageBox::Icon icon, const QString &text);
     // A box with the application title, an OK button and the window's look, which
     // deletes itself once closed.
     QMessageBox *makeBox(QMessageBox::Icon icon, const QString &text);
