@@ -154,8 +154,8 @@ void PtyDevice::closeMaster()
 bool PtyDevice::isOpenIn(qint64 pid) const
 {
     // Compared by device number, not by name: in a private /dev the program knows the
-    // slave as /dev/ttyUSB0.
-    // The test's own descriptor names it even after closeMaster() took the name away.
+    // slave as /dev/ttyUSB0. The test's own descriptor names it even after closeMaster()
+    // took the name away.
     struct stat slave {};
     if (m_slave < 0 || ::fstat(m_slave, &slave) != 0)
         return false;

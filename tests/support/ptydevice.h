@@ -51,8 +51,8 @@ public:
     // The cable pulled: the master side goes away and the slave hangs up.
     void closeMaster();
 
-    // Whether another process has the slave open: the port
-    // as the program itself holds it, known without waiting for anything to happen.
+    // Whether another process has the slave open, as the program holds its port: known
+    // without waiting for anything to happen.
     bool isOpenIn(qint64 pid) const;
 
     // Takes in what the master has to read now; the event loop does it as it runs.
