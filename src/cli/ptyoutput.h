@@ -23,7 +23,7 @@ class PtyOutput : public Output
 
 public:
     // Makes the terminal and the link; throws StartFailure. A link already at that path
-    // is replaced (atomically) only when it is a symbolic link.
+    // is replaced (atomically) only when it is a symbolic link that leads to no device.
     explicit PtyOutput(const QString &link, QObject *parent = nullptr);
     // Removes the link, if it still names this terminal, and closes the terminal.
     ~PtyOutput() override;
