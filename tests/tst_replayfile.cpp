@@ -321,7 +321,7 @@ private slots:
         QTest::addColumn<LoadLimit>("limit");
         QTest::addColumn<QString>("message");
         const QList<QByteArray> lines = numberedLines(LineStore::kCapacity + 3, 0);
-        const auto fileOf = [](const QList<QByteArray> &lines) { return lines.join("\r\n") + "\r\n"; };
+        const auto fileOf = [](const QList<QByteArray> &fileLines) { return fileLines.join("\r\n") + "\r\n"; };
         const QString cut = QStringLiteral("O arquivo “%1” passa do limite de 32.767 linhas na memória: %2 dele, e o "
                                            "restante do arquivo foi deixado de fora.");
         const QString full =
