@@ -4,11 +4,12 @@
 Each mutant is one change to one place of the source (a comparison flipped or moved
 by one, + and - swapped, && and || swapped, a condition negated, a call deleted, a
 returned or literal constant changed). The runner applies one mutant at a time in a
-scratch git worktree of its own, builds incrementally, runs the test programs that
-exercise that room with a timeout, and records what became of the mutant:
+scratch git worktree of its own, builds incrementally, runs the test programs (all but
+the shipped-binary ones, up to the first failure) with a timeout each, and records what
+became of the mutant:
 
   killed         a test failed
-  survived       every test passed
+  survived       every test passed, the shipped-binary ones too
   timeout        the tests ran out of time (counted as killed: the fault was noticed)
   build-failure  the mutant does not compile (not counted)
 
@@ -39,31 +40,19 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 
-# The rooms of the tree, and the test programs that run their code. The shipped-binary
-# tests (tst_shipped and the packaging they need) take minutes, so a survivor of the
-# room's tests is run once more against the whole suite before it counts as one.
+# The rooms of the tree. A mutant is tried against every test program but the
+# shipped-binary ones (tst_shipped and the packaging it needs take minutes), stopping at
+# the first failure; a survivor is run once more against the whole suite before it
+# counts as one.
 ROOMS = {
-    "replay": {
-        "files": ["src/replay/*.cpp", "src/replay/*.h", "src/error.cpp", "src/error.h"],
-        "tests": ["tst_linesplitter", "tst_replayfile", "tst_loading", "tst_transfer", "tst_window",
-                  "tst_replaycli"],
-    },
-    "serial": {
-        "files": ["src/serial/*.cpp", "src/serial/*.h", "src/systemerror.cpp"],
-        "tests": ["tst_portnumber", "tst_linesettings", "tst_mscomm", "tst_transfer", "tst_fielddevice",
-                  "tst_speedreceive", "tst_window", "tst_replaycli"],
-    },
-    "window": {
-        "files": ["src/window/*.cpp", "src/window/*.h", "src/main.cpp"],
-        "tests": ["tst_window", "tst_loading", "tst_transfer", "tst_speedreceive", "tst_look", "tst_fielddevice",
-                  "tst_winresources"],
-    },
-    "cli": {
-        "files": ["src/cli/*.cpp", "src/cli/*.h"],
-        "tests": ["tst_options", "tst_replaycli"],
-    },
+    "replay": ["src/replay/*.cpp", "src/replay/*.h", "src/error.cpp", "src/error.h"],
+    "serial": ["src/serial/*.cpp", "src/serial/*.h"],
+    "window": ["src/window/*.cpp", "src/window/*.h", "src/main.cpp"],
+    "cli": ["src/cli/*.cpp", "src/cli/*.h"],
+    # What both programs share beside the rooms: error texts, number texts, stop signals.
+    "shared": ["src/numbertext.*", "src/qttexts.*", "src/stopsignals.*", "src/systemerror.*"],
 }
-WHOLE_SUITE = "."
+SHIPPED = "^(tst_shipped|install_and_package)$"
 
 KEYWORDS = {"return", "if", "while", "for", "switch", "case", "else", "do", "delete", "throw", "new", "sizeof",
             "static_assert", "Q_ASSERT", "Q_ASSERT_X", "Q_UNUSED", "Q_OBJECT", "Q_EMIT", "goto", "using", "typedef",
@@ -237,18 +226,11 @@ def mutants_of(path, text):
     return found
 
 
-def room_files(room):
-    files = []
-    for pattern in ROOMS[room]["files"]:
-        files.extend(sorted(str(p.relative_to(ROOT)) for p in ROOT.glob(pattern)))
-    return files
-
-
 def list_mutants(rooms, root=ROOT):
     result = {}
     for room in rooms:
         ms = []
-        for pattern in ROOMS[room]["files"]:
+        for pattern in ROOMS[room]:
             for p in sorted(root.glob(pattern)):
                 rel = str(p.relative_to(root))
                 ms.extend(mutants_of(rel, p.read_text(encoding="utf-8")))
@@ -291,14 +273,14 @@ class Worker:
         if rc != 0:
             raise RuntimeError(f"the unmutated tree does not build in {self.tree}:\n{out[-3000:]}")
 
-    def tests_pass(self, regex, timeout):
-        rc, out = run(["ctest", "--test-dir", str(self.build), "-R", regex, "--stop-on-failure", "--timeout",
-                       str(timeout), "--output-on-failure"], self.tree, timeout=timeout * 3)
+    def tests_pass(self, selection, timeout):
+        rc, out = run(["ctest", "--test-dir", str(self.build), *selection, "--stop-on-failure", "--timeout",
+                       str(timeout), "--output-on-failure"], self.tree, timeout=timeout * 8)
         if rc is None or "***Timeout" in out:
             return "timeout", out
         return ("survived" if rc == 0 else "killed"), out
 
-    def try_mutant(self, mutant, tests, timeout, confirm):
+    def try_mutant(self, mutant, timeout, confirm):
         source = self.tree / mutant.path
         original = source.read_text(encoding="utf-8")
         here = original[mutant.offset:mutant.offset + len(mutant.original)]
@@ -311,10 +293,9 @@ class Worker:
                           timeout=1200)
             if rc != 0:
                 return "build-failure", out[-2000:]
-            regex = "^(" + "|".join(tests) + ")$"
-            outcome, out = self.tests_pass(regex, timeout)
+            outcome, out = self.tests_pass(["-E", SHIPPED], timeout)
             if outcome == "survived" and confirm:
-                outcome, out = self.tests_pass(WHOLE_SUITE, max(timeout, 300))
+                outcome, out = self.tests_pass([], max(timeout, 300))
             return outcome, failing_tests(out)
         finally:
             source.write_text(original, encoding="utf-8")
@@ -372,7 +353,7 @@ def command_run(args):
             worker = free.pop()
         try:
             started = time.monotonic()
-            outcome, detail = worker.try_mutant(mutant, ROOMS[room]["tests"], args.timeout, not args.no_confirm)
+            outcome, detail = worker.try_mutant(mutant, args.timeout, not args.no_confirm)
             record = dict(asdict(mutant), key=mutant.key, room=room, outcome=outcome, detail=detail,
                           commit=commit, seconds=round(time.monotonic() - started, 1))
             with lock:
@@ -436,7 +417,7 @@ def main():
     p.add_argument("--seed", type=int, default=22)
     p.add_argument("--workers", type=int, default=3)
     p.add_argument("--jobs", type=int, default=2, help="build jobs per worker")
-    p.add_argument("--timeout", type=int, default=120, help="seconds per test program")
+    p.add_argument("--timeout", type=int, default=60, help="seconds per test program")
     p.add_argument("--scratch", default="/work/wt/mut")
     p.add_argument("--out")
     p.add_argument("--resume", action="store_true", help="skip the mutants already in --out")
