@@ -42,8 +42,7 @@ ROOT = Path(__file__).resolve().parent.parent
 
 # The rooms of the tree. A mutant is tried against every test program but the
 # shipped-binary ones (tst_shipped and the packaging it needs take minutes), stopping at
-# the first failure; a survivor is run once more against the whole suite before it
-# counts as one.
+# the first failure; a survivor meets the shipped-binary ones too before it counts as one.
 ROOMS = {
     "replay": ["src/replay/*.cpp", "src/replay/*.h", "src/error.cpp", "src/error.h"],
     "serial": ["src/serial/*.cpp", "src/serial/*.h"],
@@ -295,7 +294,7 @@ class Worker:
                 return "build-failure", out[-2000:]
             outcome, out = self.tests_pass(["-E", SHIPPED], timeout)
             if outcome == "survived" and confirm:
-                outcome, out = self.tests_pass([], max(timeout, 300))
+                outcome, out = self.tests_pass(["-R", SHIPPED], max(timeout, 300))
             return outcome, failing_tests(out)
         finally:
             source.write_text(original, encoding="utf-8")
