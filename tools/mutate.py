@@ -30,6 +30,7 @@ import fnmatch
 import json
 import os
 import random
+import signal
 import re
 import subprocess
 import sys
@@ -40,18 +41,25 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 
-# The rooms of the tree. A mutant is tried against every test program but the
-# shipped-binary ones (tst_shipped and the packaging it needs take minutes), stopping at
-# the first failure; a survivor meets the shipped-binary ones too before it counts as one.
+# The rooms of the tree, each with the test programs most likely to notice a fault in
+# it. A mutant meets those first, then every other test program but the shipped-binary
+# ones (tst_shipped and the packaging it needs take minutes), stopping at the first
+# failure; a survivor meets the shipped-binary ones too before it counts as one.
 ROOMS = {
-    "replay": ["src/replay/*.cpp", "src/replay/*.h", "src/error.cpp", "src/error.h"],
-    "serial": ["src/serial/*.cpp", "src/serial/*.h"],
-    "window": ["src/window/*.cpp", "src/window/*.h", "src/main.cpp"],
-    "cli": ["src/cli/*.cpp", "src/cli/*.h"],
+    "replay": (["src/replay/*.cpp", "src/replay/*.h", "src/error.cpp", "src/error.h"],
+               ["tst_linesplitter", "tst_replayfile", "tst_loading"]),
+    "serial": (["src/serial/*.cpp", "src/serial/*.h"],
+               ["tst_portnumber", "tst_linesettings", "tst_mscomm", "tst_fielddevice"]),
+    "window": (["src/window/*.cpp", "src/window/*.h", "src/main.cpp"],
+               ["tst_window", "tst_loading", "tst_transfer", "tst_look", "tst_speedreceive", "tst_winresources"]),
+    "cli": (["src/cli/*.cpp", "src/cli/*.h"],
+            ["tst_options", "tst_logtime", "tst_tcpoutput", "tst_replaylog", "tst_replaycli"]),
     # What both programs share beside the rooms: error texts, number texts, stop signals.
-    "shared": ["src/numbertext.*", "src/qttexts.*", "src/stopsignals.*", "src/systemerror.*"],
+    "shared": (["src/numbertext.*", "src/qttexts.*", "src/stopsignals.*", "src/systemerror.*"], []),
 }
-SHIPPED = "^(tst_shipped|install_and_package)$"
+SHIPPED_TESTS = ["tst_shipped", "install_and_package"]
+SLOW_TESTS = ["tst_replaycli", "tst_replaylog", "tst_look"]
+SHIPPED = "^(" + "|".join(SHIPPED_TESTS) + ")$"
 
 KEYWORDS = {"return", "if", "while", "for", "switch", "case", "else", "do", "delete", "throw", "new", "sizeof",
             "static_assert", "Q_ASSERT", "Q_ASSERT_X", "Q_UNUSED", "Q_OBJECT", "Q_EMIT", "goto", "using", "typedef",
@@ -229,7 +237,7 @@ def list_mutants(rooms, root=ROOT):
     result = {}
     for room in rooms:
         ms = []
-        for pattern in ROOMS[room]:
+        for pattern in ROOMS[room][0]:
             for p in sorted(root.glob(pattern)):
                 rel = str(p.relative_to(root))
                 ms.extend(mutants_of(rel, p.read_text(encoding="utf-8")))
@@ -237,15 +245,16 @@ def list_mutants(rooms, root=ROOT):
     return result
 
 
-def run(cmd, cwd, timeout=None, env=None):
+def run(cmd, cwd, timeout=None):
+    """Runs cmd; on timeout ends it with everything it started, and returns None for its status."""
+    p = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                         errors="replace", start_new_session=True)
     try:
-        p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout,
-                           env=env, text=True, errors="replace")
-        return p.returncode, p.stdout
-    except subprocess.TimeoutExpired as e:
-        out = e.stdout or ""
-        if isinstance(out, bytes):
-            out = out.decode(errors="replace")
+        out, _ = p.communicate(timeout=timeout)
+        return p.returncode, out
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        out, _ = p.communicate()
         return None, out
 
 
@@ -272,14 +281,17 @@ class Worker:
         if rc != 0:
             raise RuntimeError(f"the unmutated tree does not build in {self.tree}:\n{out[-3000:]}")
 
-    def tests_pass(self, selection, timeout):
-        rc, out = run(["ctest", "--test-dir", str(self.build), *selection, "--stop-on-failure", "--timeout",
-                       str(timeout), "--output-on-failure"], self.tree, timeout=timeout * 8)
+    def tests(self, selection, budget):
+        """killed, timeout or survived: the selected test programs, two at a time, up to the first failure."""
+        rc, out = run(["ctest", "--test-dir", str(self.build), *selection, "--parallel", "2", "--stop-on-failure",
+                       "--output-on-failure"], self.tree, timeout=budget)
         if rc is None or "***Timeout" in out:
             return "timeout", out
+        if "No tests were found" in out:
+            return "survived", ""
         return ("survived" if rc == 0 else "killed"), out
 
-    def try_mutant(self, mutant, timeout, confirm):
+    def try_mutant(self, mutant, primary, budget, confirm):
         source = self.tree / mutant.path
         original = source.read_text(encoding="utf-8")
         here = original[mutant.offset:mutant.offset + len(mutant.original)]
@@ -292,10 +304,20 @@ class Worker:
                           timeout=1200)
             if rc != 0:
                 return "build-failure", out[-2000:]
-            outcome, out = self.tests_pass(["-E", SHIPPED], timeout)
-            if outcome == "survived" and confirm:
-                outcome, out = self.tests_pass(["-R", SHIPPED], max(timeout, 300))
-            return outcome, failing_tests(out)
+            pattern = lambda names: "^(" + "|".join(names) + ")$"
+            # The slow programs last: ctest waits for a running program however soon another fails.
+            stages = ([["-R", pattern(primary)]] if primary else [])
+            stages.append(["-E", pattern(primary + SLOW_TESTS + SHIPPED_TESTS)])
+            slow = [t for t in SLOW_TESTS if t not in primary]
+            if slow:
+                stages.append(["-R", pattern(slow)])
+            if confirm:
+                stages.append(["-R", SHIPPED])
+            for selection in stages:
+                outcome, out = self.tests(selection, budget)
+                if outcome != "survived":
+                    return outcome, failing_tests(out)
+            return "survived", ""
         finally:
             source.write_text(original, encoding="utf-8")
 
@@ -352,7 +374,7 @@ def command_run(args):
             worker = free.pop()
         try:
             started = time.monotonic()
-            outcome, detail = worker.try_mutant(mutant, args.timeout, not args.no_confirm)
+            outcome, detail = worker.try_mutant(mutant, ROOMS[room][1], args.timeout, not args.no_confirm)
             record = dict(asdict(mutant), key=mutant.key, room=room, outcome=outcome, detail=detail,
                           commit=commit, seconds=round(time.monotonic() - started, 1))
             with lock:
@@ -416,7 +438,7 @@ def main():
     p.add_argument("--seed", type=int, default=22)
     p.add_argument("--workers", type=int, default=3)
     p.add_argument("--jobs", type=int, default=2, help="build jobs per worker")
-    p.add_argument("--timeout", type=int, default=60, help="seconds per test program")
+    p.add_argument("--timeout", type=int, default=150, help="seconds for each stage of a mutant's tests")
     p.add_argument("--scratch", default="/work/wt/mut")
     p.add_argument("--out")
     p.add_argument("--resume", action="store_true", help="skip the mutants already in --out")
