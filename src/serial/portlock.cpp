@@ -73,7 +73,6 @@ PortLock::PortLock(QStringList lockDirs)
 
 int PortLock::acquire(const QString &device)
 {
-    release();
     m_holder.clear();
     // This descriptor only carries the lock.
     const int descriptor = platform::openTerminal(device);

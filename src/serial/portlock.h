@@ -24,7 +24,7 @@ public:
     ~PortLock() { release(); }
 
     // 0 once the device is held; otherwise the system error number of what stood in
-    // the way, EBUSY for a device another program holds.
+    // the way, EBUSY for a device another program holds. Only while nothing is held.
     int acquire(const QString &device);
     void release();
 
