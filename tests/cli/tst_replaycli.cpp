@@ -451,7 +451,7 @@ private slots:
                        QStringLiteral("-s"), QStringLiteral("4800"), QStringLiteral("-i"), QStringLiteral("10"),
                        QStringLiteral("-c"), QStringLiteral("2"), m_file});
         QVERIFY(process.waitForFinished(kTimeoutMs));
-        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(process.exitCode() == 0, terminal.received().constData());
         QTRY_VERIFY_WITH_TIMEOUT(terminal.received().endsWith("\r\033[K"), kTimeoutMs);
         const QByteArray shown = terminal.received();
         QVERIFY(!shown.contains('\n'));
@@ -869,5 +869,16 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReplayCli)
+int main(int argc, char **argv)
+{
+    // The replays lock their serial ports, pseudo-terminals here, in a /run/lock of this
+    // test's own: a lock that another program on the machine holds, or left, for the same
+    // terminal number must not refuse them.
+    PrivateDev::isolateLockDirs();
+    QCoreApplication app(argc, argv);
+    TestReplayCli test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_replaycli.moc"
