@@ -36,8 +36,8 @@ StopSignals::StopSignals(QObject *parent)
         throw Error(ErrorCode::StopSignalsUnavailable,
                     QStringLiteral("Não foi possível preparar os sinais de parada: %1.").arg(systemErrorText(errno)));
     }
-    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::drain);
+    auto *notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &StopSignals::drain);
 
     struct sigaction action{};
     action.sa_handler = onStopSignal;

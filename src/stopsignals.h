@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 namespace quarvel {
 
 // Turns SIGINT, SIGTERM and SIGHUP (kill, Ctrl-C, a logout) into a signal of the event
@@ -24,8 +22,6 @@ signals:
 
 private:
     void drain();
-
-    QSocketNotifier *m_notifier = nullptr;
 };
 
 } // namespace quarvel
