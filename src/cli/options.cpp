@@ -300,6 +300,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
 {
     return Reader(arguments).run();
 }
+
 QString helpText()
 {
     return QStringLiteral(
