@@ -187,9 +187,9 @@ void Form1::makeTheTransferRow()
 
 void Form1::makeTheReceivedRow()
 {
-    m_label6 = named(makeLabel(this, QStringLiteral("Mensagem do radar:")), "Label6", {240, 840, 1695, 375},
-                     "Título da mensagem do radar");
-    setTextColour(m_label6, kBlue);
+    QLabel *label6 = named(makeLabel(this, QStringLiteral("Mensagem do radar:")), "Label6", {240, 840, 1695, 375},
+                           "Título da mensagem do radar");
+    setTextColour(label6, kBlue);
 
     m_label1 = named(new BytesLabel(BytesLabel::Lines::AsReceived, this), "Label1", {2040, 840, 8655, 495},
                      "Mensagem recebida do radar");
@@ -207,8 +207,7 @@ void Form1::makeThePortAndSpeedRow(const PortDirectory &ports)
 
     m_text2 = named(new PortBox(ports, this), "Text2", {3360, 1800, 375, 375}, "Número da porta serial");
     m_text2->setText(QStringLiteral("1"));
-    m_label5 = named(makeLabel(this, QStringLiteral("CommPort")), "Label5", {3960, 1800, 855, 375},
-                     "Título do número da porta");
+    named(makeLabel(this, QStringLiteral("CommPort")), "Label5", {3960, 1800, 855, 375}, "Título do número da porta");
 
     m_label7 = named(makeLabel(this, QString()), "Label7", {8880, 1920, 1815, 375}, "Velocidade da linha escolhida");
     setTextColour(m_label7, kRed);

@@ -82,13 +82,11 @@ private:
     Shape *m_shape1 = nullptr;
     QLabel *m_label4 = nullptr;
     BytesLabel *m_label3 = nullptr;
-    QLabel *m_label6 = nullptr;
     BytesLabel *m_label1 = nullptr;
     QPushButton *m_command2 = nullptr;
     QPushButton *m_command3 = nullptr;
     QPushButton *m_command4 = nullptr;
     QLineEdit *m_text2 = nullptr;
-    QLabel *m_label5 = nullptr;
     QLabel *m_label7 = nullptr;
     QLineEdit *m_text1 = nullptr;
     QPushButton *m_command1 = nullptr;
