@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace quarvel::test {
 
@@ -119,11 +120,15 @@ bool Gpsd::start(const QString &devicePath)
     // privileges as root, and that clears such a wish in it.
     m_process.setProcessEnvironment(gpsdEnvironment());
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_process.start(QStringLiteral("timeout"),
-                    {kLifetime, QStringLiteral("unshare"), QStringLiteral("--ipc"), gpsdProgram(),
-                     QStringLiteral("-N"), QStringLiteral("-n"), QStringLiteral("-b"), QStringLiteral("-F"),
-                     m_dir.filePath(QStringLiteral("gpsd.sock")), QStringLiteral("-S"), QString::number(m_port),
-                     devicePath});
+    // Only root may make an IPC namespace; another user's gpsd cannot touch root's
+    // shared-memory exports anyway.
+    QStringList command{kLifetime};
+    if (::geteuid() == 0)
+        command << QStringLiteral("unshare") << QStringLiteral("--ipc");
+    command << gpsdProgram() << QStringLiteral("-N") << QStringLiteral("-n") << QStringLiteral("-b")
+            << QStringLiteral("-F") << m_dir.filePath(QStringLiteral("gpsd.sock")) << QStringLiteral("-S")
+            << QString::number(m_port) << devicePath;
+    m_process.start(QStringLiteral("timeout"), command);
     if (!m_process.waitForStarted()) {
         m_errors = "gpsd did not start: " + m_process.errorString().toLocal8Bit();
         return false;

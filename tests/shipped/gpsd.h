@@ -15,12 +15,11 @@ namespace quarvel::test {
 
 // gpsd started for one test: in the foreground (-N), reading its device at once (-n)
 // and never writing to it (-b), with a control socket in a folder of its own and a
-// free loopback port, in an IPC namespace of its own so its shared-memory exports
-// meet no other gpsd. Never the machine's gpsd service. The gpsd is the one unpacked
-// into the build tree when the test registration names it (QUARVEL_GPSD_ROOT), else one
-// installed on the machine. It lives no longer than the
-// test: `timeout` is its parent, ends it on the test's end or death, and in any case
-// after ten minutes.
+// free loopback port, as root in an IPC namespace of its own so its shared-memory
+// exports meet no other gpsd. Never the machine's gpsd service. The gpsd is the one
+// unpacked into the build tree when the test registration names it (QUARVEL_GPSD_ROOT),
+// else one installed on the machine. It lives no longer than the test: `timeout` is its
+// parent, ends it on the test's end or death, and in any case after ten minutes.
 class Gpsd : public QObject
 {
     Q_OBJECT
