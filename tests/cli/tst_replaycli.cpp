@@ -3,6 +3,7 @@
 
 #include "cli/udpoutput.h"
 #include "shipped/gpsd.h"
+#include "support/loopbackclient.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
 #include "support/wirelines.h"
@@ -36,6 +37,7 @@
 
 using quarvel::cli::UdpOutput;
 using quarvel::test::Gpsd;
+using quarvel::test::LoopbackClient;
 using quarvel::test::NmeaFixes;
 using quarvel::test::PrivateDev;
 using quarvel::test::PtyDevice;
@@ -179,50 +181,6 @@ private:
     QProcess m_process;
     QByteArray m_stdout;
     QString m_stderr;
-};
-
-// A TCP client on a socket of its own, with a small receive buffer: it reads only when
-// the test says so, so what it leaves unread soon waits on the program's side.
-class RawClient
-{
-public:
-    explicit RawClient(quint16 port)
-        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        const int small = 4096;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    }
-    ~RawClient() { ::close(m_fd); }
-    bool connected() const { return m_connected; }
-    // As nc -N does once its input has ended: nothing more to send, still reading.
-    bool shutdownSending() { return ::shutdown(m_fd, SHUT_WR) == 0; }
-    // Reads what has arrived; whether the stream has ended.
-    bool readAvailable()
-    {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0) {
-                m_received.append(buffer, n);
-                continue;
-            }
-            if (n == 0)
-                m_ended = true;
-            return m_ended;
-        }
-    }
-    const QByteArray &received() const { return m_received; }
-
-private:
-    int m_fd = -1;
-    bool m_connected = false;
-    bool m_ended = false;
-    QByteArray m_received;
 };
 
 } // namespace
@@ -670,7 +628,7 @@ private slots:
             client->connectToHost(QHostAddress::LocalHost, replay.tcpPort());
             QVERIFY(client->waitForConnected(kTimeoutMs));
         }
-        RawClient stalled(replay.tcpPort());
+        LoopbackClient stalled(replay.tcpPort());
         QVERIFY(stalled.connected());
 
         QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("desconectado: parou de ler")), 60000);
@@ -695,7 +653,7 @@ private slots:
         Replay replay;
         replay.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("-i"), QStringLiteral("10"), m_file});
         QTRY_VERIFY_WITH_TIMEOUT(replay.tcpPort() != 0, kTimeoutMs);
-        RawClient client(replay.tcpPort());
+        LoopbackClient client(replay.tcpPort());
         QVERIFY(client.connected());
         QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("conectado")), kTimeoutMs);
         QVERIFY(client.shutdownSending());
@@ -724,7 +682,7 @@ private slots:
         connect(&prompt, &QTcpSocket::readyRead, this, [&] { promptReceived += prompt.readAll(); });
         prompt.connectToHost(QHostAddress::LocalHost, replay.tcpPort());
         QVERIFY(prompt.waitForConnected(kTimeoutMs));
-        RawClient late(replay.tcpPort());
+        LoopbackClient late(replay.tcpPort());
         QVERIFY(late.connected());
         // The cycle has ended when the prompt client's stream does; the late one reads only now.
         QTRY_VERIFY_WITH_TIMEOUT(prompt.state() == QAbstractSocket::UnconnectedState, kTimeoutMs);

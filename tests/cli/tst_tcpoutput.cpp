@@ -2,65 +2,20 @@
 // loopback whose reading the test controls byte for byte.
 
 #include "cli/tcpoutput.h"
+#include "support/loopbackclient.h"
 
 #include <QTest>
 
-#include <cerrno>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 using quarvel::cli::TcpOutput;
 using quarvel::cli::TcpTarget;
+using quarvel::test::LoopbackClient;
 
 namespace {
 
 constexpr int kTimeoutMs = 30000;
-
-// A client that reads only when the test says so, with a small receive buffer, so what
-// it leaves unread soon waits on the program's side.
-class Client
-{
-public:
-    explicit Client(quint16 port)
-        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        const int small = 4096;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    }
-    ~Client() { ::close(m_fd); }
-
-    bool connected() const { return m_connected; }
-    // What has arrived so far; whether the stream has ended.
-    bool readAvailable()
-    {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0) {
-                m_received.append(buffer, n);
-                continue;
-            }
-            if (n == 0)
-                m_ended = true;
-            return m_ended;
-        }
-    }
-    const QByteArray &received() const { return m_received; }
-
-private:
-    int m_fd = -1;
-    bool m_connected = false;
-    bool m_ended = false;
-    QByteArray m_received;
-};
 
 quint16 portOf(const TcpOutput &output)
 {
@@ -80,11 +35,11 @@ class TestTcpOutput : public QObject
     Q_OBJECT
 
     // Clients connected one after the other, so they are served in that order.
-    std::vector<std::unique_ptr<Client>> connect(TcpOutput &output, int count)
+    std::vector<std::unique_ptr<LoopbackClient>> connect(TcpOutput &output, int count)
     {
-        std::vector<std::unique_ptr<Client>> clients;
+        std::vector<std::unique_ptr<LoopbackClient>> clients;
         for (int k = 1; k <= count; ++k) {
-            clients.push_back(std::make_unique<Client>(portOf(output)));
+            clients.push_back(std::make_unique<LoopbackClient>(portOf(output)));
             if (!clients.back()->connected())
                 return {};
             const QString connectedNow = QStringLiteral("(%1 cliente").arg(k);
@@ -127,7 +82,7 @@ private slots:
         TcpOutput output(TcpTarget{QHostAddress(QHostAddress::LocalHost), 0});
         const auto clients = connect(output, 1);
         QCOMPARE(clients.size(), size_t(1));
-        Client &client = *clients.front();
+        LoopbackClient &client = *clients.front();
         QByteArray sent;
         for (int k = 0; k < 20; ++k) {
             sent += numberedLine(k, 4000);
