@@ -4,6 +4,7 @@
 
 #include "shipped/gpsd.h"
 #include "support/nmea.h"
+#include "support/privatedev.h"
 #include "support/ptydevice.h"
 #include "support/wirelines.h"
 
@@ -28,6 +29,7 @@ using quarvel::test::kGsa;
 using quarvel::test::kGsv1;
 using quarvel::test::kGsv2;
 using quarvel::test::nmea;
+using quarvel::test::PrivateDev;
 using quarvel::test::PtyDevice;
 using quarvel::test::rmc;
 
@@ -254,6 +256,7 @@ private slots:
         replay.start(pacing + QStringList{QStringLiteral("--now"), QStringLiteral("-c"), QStringLiteral("2"),
                                           QStringLiteral("-d"), device.slavePath(), log});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        const QDateTime ended = QDateTime::currentDateTimeUtc();
         QCOMPARE(replay.exitCode(), 0);
         const qsizetype perCycle = lines.size() + (wrapTick ? 1 : 0);
         QTRY_COMPARE_WITH_TIMEOUT(linesOf(device.received()).size(), 2 * perCycle, kTimeoutMs);
@@ -274,10 +277,13 @@ private slots:
             else
                 QCOMPARE(sent.mid(7, 6), received[i - 1].mid(7, 6));
         }
-        // The first fix at the start, to the nearest second; each next one a second on,
-        // the wrap too, where the next pass moves on by the pass's two seconds.
+        // The first fix at the program's start, to the nearest second: between the test's
+        // start of it and its end, however long a busy machine took to start it. Each next
+        // one a second on, the wrap too, where the next pass moves on by the pass's two seconds.
         QCOMPARE(rmcTimes.size(), 4);
-        QVERIFY2(qAbs(rmcTimes[0].msecsTo(started)) <= 1500, qPrintable(rmcTimes[0].toString(Qt::ISODate)));
+        QVERIFY2(rmcTimes[0] >= started.addSecs(-1) && rmcTimes[0] <= ended.addSecs(1),
+                 qPrintable(rmcTimes[0].toString(Qt::ISODate) + u' ' + started.toString(Qt::ISODateWithMs) + u' '
+                            + ended.toString(Qt::ISODateWithMs)));
         for (qsizetype i = 1; i < rmcTimes.size(); ++i)
             QCOMPARE(rmcTimes[i], rmcTimes[0].addSecs(i));
     }
@@ -401,6 +407,7 @@ private slots:
         const QString log = writeLog(QStringLiteral("gpsd.nmea"), lines);
         const QString link = m_dir.filePath(QStringLiteral("gpsd-link"));
         Replay replay;
+        const QDateTime started = QDateTime::currentDateTimeUtc();
         replay.start(QStringList{QStringLiteral("-t"), QStringLiteral("--pty"), link, log}
                      + (now ? QStringList{QStringLiteral("--now")} : QStringList()));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
@@ -433,14 +440,28 @@ private slots:
         gpsd.stop();
         while (fixes.size() > 1 && fixes[1].first == fixes[0].first)
             fixes.removeFirst();
+        // With --now, each fix of the present: not before the replay started, not after it
+        // reached the test (to the second the times are rounded to), however late a busy
+        // machine passed it on.
         for (qsizetype i = 1; i < fixes.size(); ++i) {
             QCOMPARE(fixes[i - 1].first.secsTo(fixes[i].first), 1);
             if (now)
-                QVERIFY2(qAbs(fixes[i].first.msecsTo(fixes[i].second)) <= 1000,
-                         qPrintable(fixes[i].first.toString(Qt::ISODateWithMs) + u' ' + fixes[i].second.toString(Qt::ISODateWithMs)));
+                QVERIFY2(fixes[i].first >= started.addSecs(-1) && fixes[i].first <= fixes[i].second.addSecs(1),
+                         qPrintable(fixes[i].first.toString(Qt::ISODateWithMs) + u' ' + started.toString(Qt::ISODateWithMs)
+                                    + u' ' + fixes[i].second.toString(Qt::ISODateWithMs)));
         }
     }
 };
 
-QTEST_GUILESS_MAIN(TestReplayLog)
+int main(int argc, char **argv)
+{
+    // The replays lock their serial ports, pseudo-terminals here, in a /run/lock of this
+    // test's own: a lock file left for the same terminal number by a replay elsewhere on
+    // the machine, whose process id a live process has taken since, must not refuse them.
+    PrivateDev::isolateLockDirs();
+    QCoreApplication app(argc, argv);
+    TestReplayLog test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_replaylog.moc"
