@@ -19,7 +19,7 @@ namespace quarvel {
 
 namespace {
 
-// More than any lock file form holds; a bigger file is no lock file.
+// More than any lock file form holds.
 constexpr qint64 kLockFileMax = 256;
 
 struct LockOwner
@@ -99,10 +99,8 @@ int PortLock::checkLockFiles(const QString &device)
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            const QByteArray bytes = file.read(kLockFileMax + 1);
+            const std::optional<LockOwner> owner = readLockOwner(file.read(kLockFileMax));
             file.close();
-            const std::optional<LockOwner> owner =
-                bytes.size() <= kLockFileMax ? readLockOwner(bytes) : std::nullopt;
             // A lock file that names no process may be one being written this instant:
             // the device is taken, and the file is not ours to touch.
             if (!owner)
