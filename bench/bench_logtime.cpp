@@ -8,6 +8,8 @@
 //       N epochs of L lines (120 and 10), a 1 Hz log played R times as fast (10: an epoch
 //       every 100 ms; 1: the log's own pace)
 
+#include "childprocess.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,14 +22,10 @@
 #include <map>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -42,28 +40,10 @@ using namespace std::chrono_literals;
 
 pid_t spawn(const std::vector<std::string> &arguments, int out, int err)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (out >= 0)
-        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    if (err >= 0)
-        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-    std::vector<char *> argv;
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    const pid_t pid = bench::startChild(arguments, out, err);
+    if (pid < 0)
         die("cannot start " + arguments[0]);
-    posix_spawn_file_actions_destroy(&actions);
     return pid;
-}
-
-void stop(pid_t pid)
-{
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
 }
 
 // A 1 Hz log: each epoch an RMC with its time, then lines - 1 GSV.
@@ -255,8 +235,8 @@ int main(int argc, char **argv)
             }
         }
     }
-    stop(replay);
-    stop(floorPid);
+    bench::stopChild(replay);
+    bench::stopChild(floorPid);
     if (!whole(port) || !whole(floor))
         die("not every epoch arrived in time");
 

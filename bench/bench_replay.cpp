@@ -14,6 +14,8 @@
 //       memory over a long run: a reader on the virtual port, 100 clients with one
 //       that never reads replaced every 30 s, RSS every 10 s (interval 10 ms by default)
 
+#include "childprocess.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,17 +31,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -58,28 +56,10 @@ std::string g_replayBinary = QUARVEL_REPLAY_BINARY;
 
 pid_t spawn(const std::vector<std::string> &arguments, int out, int err)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (out >= 0)
-        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    if (err >= 0)
-        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-    std::vector<char *> argv;
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    const pid_t pid = bench::startChild(arguments, out, err);
+    if (pid < 0)
         die("cannot start " + arguments[0]);
-    posix_spawn_file_actions_destroy(&actions);
     return pid;
-}
-
-void stop(pid_t pid)
-{
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
 }
 
 // CPU time the process has had, in ns (the scheduler's own count, not clock ticks).
@@ -165,7 +145,7 @@ struct Replay
     }
     ~Replay()
     {
-        stop(pid);
+        bench::stopChild(pid);
         ::close(messages);
     }
     // Keeps its messages (clients dropped) from filling the pipe; returns them.
@@ -384,7 +364,7 @@ void timingScenario(const std::string &dir, const std::string &file, size_t line
     const double floorCpuEnd = cpuNs(floorPid);
     const long rssEnd = rssKiB(replay.pid);
     streams.finish();
-    stop(floorPid);
+    bench::stopChild(floorPid);
     if (streams.count(pty) < lines || streams.count(floor) < lines)
         die("not enough lines arrived in time");
 
@@ -461,7 +441,7 @@ void cpuScenario(const std::string &dir, const std::string &file, bool withClien
     const size_t ticks = streams.count(pty) - first;
     const size_t floorTicks = streams.count(floor) - floorFirst;
     streams.finish();
-    stop(floorPid);
+    bench::stopChild(floorPid);
     const double perTick = (cpuEnd - cpuStart) / double(ticks) / 1000.0;
     const double floorPerTick = (floorCpuEnd - floorCpuStart) / double(floorTicks) / 1000.0;
     std::printf("== CPU: %zu ticks 10 ms apart to the virtual port%s: %.1f us per tick, the floor's %.1f us: %.2f x%s\n",
