@@ -226,6 +226,34 @@ private slots:
         QVERIFY(m_desktop.endings.isEmpty());
     }
 
+    // A box shows a typed path or port number as it was typed: a name with markup in it
+    // is a name, not formatting.
+    void aBoxShowsWhatWasTypedAsWritten_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("a path with markup") << "<b>rota</b> & <i>volta</i>.nmea" << "1";
+        QTest::newRow("a port number with markup") << "" << "<b>1</b>";
+    }
+    void aBoxShowsWhatWasTypedAsWritten()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, port);
+        test::WindowRig rig;
+        rig.load("A\n");
+        if (!path.isEmpty()) {
+            control<QLineEdit>(rig.form(), "Text1")->setText(rig.dir().devPath() + u'/' + path);
+            QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
+        } else {
+            control<QLineEdit>(rig.form(), "Text2")->setText(port);
+            QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
+        }
+        QCOMPARE(rig.desktop().boxes.size(), 1);
+        const test::FakeDesktop::Box &box = rig.desktop().boxes.first();
+        QVERIFY((box.text + box.detail).contains(path.isEmpty() ? port : path));
+        QVERIFY(!box.markupTaken);
+    }
+
     // The notice of a device that does not keep up has a box of its own: a load's
     // notice on show keeps its text, and both wait for the user.
     void theSlowDeviceNoticeHasABoxOfItsOwn()

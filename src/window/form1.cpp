@@ -275,6 +275,9 @@ QMessageBox *Form1::makeBox(QMessageBox::Icon icon, const QString &text)
     auto *box = new QMessageBox(icon, QLatin1String(kApplicationName), text, QMessageBox::Ok, this);
     // A box is a window of its own, which takes the desktop's look; it keeps the window's.
     box->setPalette(palette());
+    // Its texts carry what the user typed (a path, a port number): shown as written, never
+    // read as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     return box;
 }
@@ -299,6 +302,10 @@ void Form1::showFailedStart(const Error &error)
     box->setInformativeText(error.text()
                             + QStringLiteral("\n\nAo clicar em OK, o programa será encerrado; na próxima vez, será "
                                              "preciso carregar o arquivo de novo."));
+    // The informative text has a label of its own, made by the line above, which the
+    // box's text format does not reach; style sheets know it by this name.
+    if (auto *detail = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        detail->setTextFormat(Qt::PlainText);
     m_desktop->runModal(*box);
 }
 

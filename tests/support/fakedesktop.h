@@ -2,6 +2,7 @@
 
 #include "window/desktop.h"
 
+#include <QLabel>
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -23,6 +24,7 @@ public:
         QMessageBox::Icon icon;
         QList<QMessageBox::StandardButton> buttons;
         QString detail; // the box's informative text, under its text
+        bool markupTaken; // a text of the box is read as markup, not shown as written
     };
 
     void runModal(QMessageBox &box) override { record(box); }
@@ -48,7 +50,12 @@ private:
         QList<QMessageBox::StandardButton> buttons;
         for (QAbstractButton *button : box.buttons())
             buttons.append(box.standardButton(button));
-        boxes.append({box.windowTitle(), box.text(), box.icon(), buttons, box.informativeText()});
+        bool markupTaken = false;
+        for (const QLabel *label : box.findChildren<QLabel *>()) {
+            markupTaken = markupTaken || label->textFormat() == Qt::RichText
+                || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        }
+        boxes.append({box.windowTitle(), box.text(), box.icon(), buttons, box.informativeText(), markupTaken});
     }
 };
 
