@@ -3,6 +3,7 @@
 // and the lock stays exactly as that program wrote it; an ended holder's lock gives way
 // to quarvel's own, which it removes at the end.
 
+#include "support/endedpid.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
 
@@ -14,24 +15,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+using quarvel::test::endedPid;
 using quarvel::test::PrivateDev;
 using quarvel::test::PtyDevice;
 
 namespace {
 
 constexpr int kPatienceMs = 30000;
-
-qint64 endedPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "error.h"
 #include "serial/mscomm.h"
 #include "support/devicedir.h"
+#include "support/endedpid.h"
 #include "support/eventloop.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
@@ -31,6 +32,7 @@
 
 using namespace quarvel;
 using test::DeviceDir;
+using test::endedPid;
 using test::isSubsequence;
 using test::numberedLines;
 using test::PtyDevice;
@@ -64,16 +66,6 @@ int flockFromAnotherProcess(int fd, int operation)
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A pid no process has: a child that has ended and been reaped.
-qint64 endedPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
 }
 
 // A driver that refuses a setting: the terminal-settings call a given number of calls
