@@ -187,7 +187,7 @@ private slots:
     {
         QFETCH(bool, byAFifo);
         QFETCH(QString, reason);
-        const QString path = fixture(QStringLiteral("changed.nmea"), "A\n");
+        const QString path = fixture(byAFifo ? QStringLiteral("replaced.nmea") : QStringLiteral("removed.nmea"), "A\n");
         QString fifo;
         if (byAFifo) {
             fifo = m_dir.filePath(QStringLiteral("replacement.fifo"));
@@ -205,7 +205,6 @@ private slots:
             }
         }
         QCOMPARE(store.count(), 0);
-        QFile::remove(path);
     }
 
     // Root reads every file, so as root the load runs in a child that has become nobody.
