@@ -41,6 +41,7 @@ using quarvel::test::LoopbackClient;
 using quarvel::test::NmeaFixes;
 using quarvel::test::PrivateDev;
 using quarvel::test::PtyDevice;
+using quarvel::test::wireBytes;
 
 namespace {
 
@@ -49,14 +50,6 @@ constexpr int kTimeoutMs = 30000;
 // Lines with bytes outside ASCII, a NUL and an empty line among them.
 const QList<QByteArray> kLines{QByteArray("$GPGGA,A\xe7\xe3o", 12), QByteArray("B\0\xff", 3), QByteArray(),
                                QByteArray("$GPRMC,C")};
-
-QByteArray wire(const QList<QByteArray> &lines)
-{
-    QByteArray bytes;
-    for (const QByteArray &line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
 
 
 // One cycle as it goes out: every line in order, then the last one once more.
@@ -206,7 +199,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         // The file ends without a line break, which adds no empty line.
-        m_file = writeFile(QStringLiteral("lines.nmea"), wire(kLines).chopped(2));
+        m_file = writeFile(QStringLiteral("lines.nmea"), wireBytes(kLines).chopped(2));
         QVERIFY(!m_file.isEmpty());
     }
 
@@ -494,13 +487,13 @@ private slots:
                       QStringLiteral("-i"), QStringLiteral("10"), m_file});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QCOMPARE(replay.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(device.received(), wire(cycleOf(kLines) + cycleOf(kLines)), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(device.received(), wireBytes(cycleOf(kLines) + cycleOf(kLines)), kTimeoutMs);
     }
 
     void aDeviceThatStopsReadingLosesWholeLines()
     {
         const QList<QByteArray> lines{"$A," + QByteArray(900, 'a'), "$B," + QByteArray(900, 'b'), QByteArray("$C,c")};
-        const QString file = writeFile(QStringLiteral("slow.nmea"), wire(lines));
+        const QString file = writeFile(QStringLiteral("slow.nmea"), wireBytes(lines));
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
         QList<QByteArray> datagrams;
@@ -613,7 +606,7 @@ private slots:
     {
         // Long lines, so a client that never reads fills its backlog in a few seconds.
         const QList<QByteArray> lines{QByteArray(30000, 'a'), QByteArray(30000, 'b'), QByteArray("$GPRMC,c")};
-        const QString file = writeFile(QStringLiteral("long.nmea"), wire(lines));
+        const QString file = writeFile(QStringLiteral("long.nmea"), wireBytes(lines));
         Replay replay;
         replay.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("-i"), QStringLiteral("10"),
                       QStringLiteral("-c"), QStringLiteral("200"), file});
@@ -641,7 +634,7 @@ private slots:
         // the later ones the tail of what the earlier ones got.
         for (size_t k = 0; k < received.size(); ++k) {
             QVERIFY2(followsCycle(linesOf(received[k]), cycleOf(lines)), qPrintable(QString::number(k)));
-            QVERIFY(received[k].endsWith(wire({lines.last(), lines.last()})));
+            QVERIFY(received[k].endsWith(wireBytes({lines.last(), lines.last()})));
             if (k > 0)
                 QVERIFY(received[k - 1].endsWith(received[k]));
         }
@@ -670,7 +663,7 @@ private slots:
         QList<QByteArray> lines;
         for (int k = 0; k < 8; ++k)
             lines.append("$L," + QByteArray::number(k) + ',' + QByteArray(8000, char('a' + k)));
-        const QString file = writeFile(QStringLiteral("late.nmea"), wire(lines));
+        const QString file = writeFile(QStringLiteral("late.nmea"), wireBytes(lines));
         Replay replay;
         replay.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("-i"), QStringLiteral("100"),
                       QStringLiteral("-c"), QStringLiteral("1"), file});
@@ -690,7 +683,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(late.readAvailable(), kTimeoutMs);
         QVERIFY2(!late.received().isEmpty(), qPrintable(replay.messages()));
         QVERIFY(promptReceived.endsWith(late.received()));
-        QVERIFY(late.received().endsWith(wire({lines.last(), lines.last()})));
+        QVERIFY(late.received().endsWith(wireBytes({lines.last(), lines.last()})));
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QCOMPARE(replay.exitCode(), 0);
     }
@@ -721,7 +714,7 @@ private slots:
     void aLineTooLongForADatagramIsToldOnceAndSkipped()
     {
         const QList<QByteArray> lines{"$A,a", QByteArray(UdpOutput::kMaxDatagram - 1, 'x'), "$C,c"};
-        const QString file = writeFile(QStringLiteral("too-long.nmea"), wire(lines));
+        const QString file = writeFile(QStringLiteral("too-long.nmea"), wireBytes(lines));
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
         QList<QByteArray> datagrams;
@@ -749,7 +742,7 @@ private slots:
             const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             QVERIFY(fd >= 0);
             QVERIFY(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
-            QCOMPARE(file.write(wire(kLines)), wire(kLines).size());
+            QCOMPARE(file.write(wireBytes(kLines)), wireBytes(kLines).size());
         }
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));

@@ -32,18 +32,11 @@ using quarvel::test::nmea;
 using quarvel::test::PrivateDev;
 using quarvel::test::PtyDevice;
 using quarvel::test::rmc;
+using quarvel::test::wireBytes;
 
 namespace {
 
 constexpr int kTimeoutMs = 30000;
-
-QByteArray wire(const QList<QByteArray> &lines)
-{
-    QByteArray bytes;
-    for (const QByteArray &line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
 
 // The whole lines of a stream, without their CR LF; a piece after the last CR LF is left out.
 QList<QByteArray> linesOf(const QByteArray &stream)
@@ -117,7 +110,7 @@ class TestReplayLog : public QObject
     {
         const QString path = m_dir.filePath(name);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(wire(lines)) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(wireBytes(lines)) < 0)
             return QString();
         return path;
     }
@@ -156,7 +149,7 @@ private slots:
                       QStringLiteral("-d"), device.slavePath(), log});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QCOMPARE(replay.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(device.received(), wire(lines + lines), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(device.received(), wireBytes(lines + lines), kTimeoutMs);
     }
 
     // Held up past several epochs, the program sends the one due when it runs again and
@@ -180,7 +173,7 @@ private slots:
         QCOMPARE(replay.exitCode(), 0);
 
         // Whole epochs, in order, the last one too, and a gap of at least ten left out.
-        QTRY_VERIFY_WITH_TIMEOUT(device.received().endsWith(wire(lines.mid(lines.size() - 2))), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(device.received().endsWith(wireBytes(lines.mid(lines.size() - 2))), kTimeoutMs);
         const QList<QByteArray> received = linesOf(device.received());
         QCOMPARE(received.size() % 2, 0);
         qsizetype previous = -1;
@@ -303,7 +296,7 @@ private slots:
         Replay replay;
         replay.start({QStringLiteral("-s"), QString::number(speed), QStringLiteral("-i"), QStringLiteral("10"),
                       QStringLiteral("-d"), device.slavePath(), log});
-        QTRY_VERIFY_WITH_TIMEOUT(device.received().startsWith(wire(fix("120000"))), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(device.received().startsWith(wireBytes(fix("120000"))), kTimeoutMs);
         // Read while the port is open: closing it puts back the terminal's old settings.
         QCOMPARE(device.baudRate(), speed);
     }
@@ -363,7 +356,7 @@ private slots:
                       QStringLiteral("1"), QStringLiteral("-d"), device.slavePath(), log});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QCOMPARE(replay.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(device.received(), wire(lines + QList<QByteArray>{lines.last()}), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(device.received(), wireBytes(lines + QList<QByteArray>{lines.last()}), kTimeoutMs);
         QVERIFY2(replay.messages().endsWith(QStringLiteral("Linha 3 de “%1”: linha vazia.\n"
                                                            "quarvel-replay: Linhas com problema: 2 de 3.\n").arg(log)),
                  qPrintable(replay.messages()));

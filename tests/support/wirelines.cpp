@@ -4,6 +4,14 @@
 
 namespace quarvel::test {
 
+QByteArray wireBytes(const QList<QByteArray> &lines)
+{
+    QByteArray bytes;
+    for (const QByteArray &line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
 QList<QByteArray> receivedLines(const QByteArray &bytes, TornEnd tornEnd)
 {
     QList<QByteArray> lines;

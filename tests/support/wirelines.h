@@ -9,6 +9,9 @@ namespace quarvel::test {
 // shows, or left out, as a line still on its way.
 enum class TornEnd { Shown, LeftOut };
 
+// The lines as they go on the wire: each followed by CR LF.
+QByteArray wireBytes(const QList<QByteArray> &lines);
+
 // The CR LF-ended lines of what a device received.
 QList<QByteArray> receivedLines(const QByteArray &bytes, TornEnd tornEnd = TornEnd::Shown);
 
