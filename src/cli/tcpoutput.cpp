@@ -41,8 +41,8 @@ QString peerOf(int descriptor)
     return endpoint(address, port);
 }
 
-// Qt's Portuguese for these comes only where its translations are installed and loaded,
-// which quarvel-replay does not do; these hold without them and say what to do.
+// Qt's Portuguese for these comes only where its translations are installed; these hold
+// without them and say what to do.
 QString listenFailureText(QAbstractSocket::SocketError error)
 {
     switch (error) {
