@@ -531,9 +531,9 @@ private slots:
             QFAIL("a refused setting was taken");
         } catch (const Error &error) {
             QCOMPARE(error.code(), ErrorCode::SettingsRejected);
-            QVERIFY2(error.text().startsWith(QStringLiteral("a porta 1 (%1/ttyUSB0) recusou a configuração 4800,n,8,1: ")
-                                                 .arg(rig.dir.devPath())),
-                     qPrintable(error.text()));
+            QCOMPARE(error.text(), QStringLiteral("a porta 1 (%1/ttyUSB0) recusou a configuração 4800,n,8,1: não "
+                                                  "aceita a configuração de uma porta serial.")
+                                       .arg(rig.dir.devPath()));
         }
         g_tcsetattrUntilFailure = 0;
         QCOMPARE(rig.device.baudRate(), 9600);

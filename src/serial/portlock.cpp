@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <unistd.h>
@@ -33,10 +32,9 @@ struct LockOwner
 // old UUCP's pid as a 4-byte binary integer.
 std::optional<LockOwner> readLockOwner(const QByteArray &bytes)
 {
-    // The binary form's bytes are no text: a pid's high byte is 0, and its others may
-    // read as digits.
-    const bool text = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || (c >= '!' && c <= '~'); });
-    if (bytes.size() == 4 && !text)
+    // The binary form is told by its NUL: a pid's high byte is 0, and its other bytes
+    // may read as digits. No text form has a NUL.
+    if (bytes.size() == 4 && bytes.contains('\0'))
         return LockOwner{qFromUnaligned<qint32>(bytes.constData()), QString()};
     static const QRegularExpression kAscii(QStringLiteral("^[ \\t]*(\\d{1,10})(?:[ \\t]+(\\S+))?[^\\n]*(?:\\n(\\S+))?"));
     const QRegularExpressionMatch match = kAscii.match(QString::fromLatin1(bytes));
