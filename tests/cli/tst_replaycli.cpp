@@ -6,6 +6,7 @@
 #include "support/loopbackclient.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
+#include "support/replayprocess.h"
 #include "support/wirelines.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QNetworkDatagram>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QScopeGuard>
@@ -112,68 +112,14 @@ private:
     QByteArray m_received;
 };
 
-// The program, its standard output and its messages, collected as the event loop runs.
-class Replay : public QObject
+// quarvel-replay, the real binary.
+class Replay : public quarvel::test::ReplayProcess
 {
 public:
     Replay()
+        : ReplayProcess(QStringLiteral(QUARVEL_REPLAY_BINARY))
     {
-        connect(&m_process, &QProcess::readyReadStandardOutput, this,
-                [this] { m_stdout += m_process.readAllStandardOutput(); });
-        connect(&m_process, &QProcess::readyReadStandardError, this,
-                [this] { m_stderr += QString::fromUtf8(m_process.readAllStandardError()); });
     }
-    ~Replay() override
-    {
-        // Asked to stop, the program closes its ports and so removes its lock files from
-        // the machine's /run/lock; killed, it would leave them behind.
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(30000)) {
-                m_process.kill();
-                m_process.waitForFinished();
-            }
-        }
-    }
-
-    void start(const QStringList &arguments) { start(QStringLiteral(QUARVEL_REPLAY_BINARY), arguments); }
-    void start(const QString &program, const QStringList &arguments)
-    {
-        m_process.start(program, arguments);
-        QVERIFY(m_process.waitForStarted());
-    }
-    // In a namespace whose /dev holds the device as /dev/ttyUSB0, port 1.
-    void startWithPrivateDev(const QString &device, const QStringList &arguments)
-    {
-        PrivateDev::start(m_process, device, QStringLiteral(QUARVEL_REPLAY_BINARY), arguments);
-        QVERIFY(m_process.waitForStarted());
-    }
-
-    // Standard output into a descriptor of the test's own, before start().
-    void setStandardOutput(int fd)
-    {
-        m_process.setChildProcessModifier([fd] { ::dup2(fd, STDOUT_FILENO); });
-    }
-
-    bool running() const { return m_process.state() == QProcess::Running; }
-    bool ended() const { return m_process.state() == QProcess::NotRunning; }
-    int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
-    void signal(int number) const { ::kill(pid_t(m_process.processId()), number); }
-    qint64 pid() const { return m_process.processId(); }
-
-    const QByteArray &standardOutput() const { return m_stdout; }
-    const QString &messages() const { return m_stderr; }
-    // The port a --tcp output listens on, as its start announces it.
-    quint16 tcpPort() const
-    {
-        static const QRegularExpression kServing(QStringLiteral("Servindo TCP em 127\\.0\\.0\\.1:(\\d+)"));
-        return quint16(kServing.match(m_stderr).captured(1).toUInt());
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_stdout;
-    QString m_stderr;
 };
 
 } // namespace

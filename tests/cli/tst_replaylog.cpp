@@ -6,20 +6,19 @@
 #include "support/nmea.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
+#include "support/replayprocess.h"
 #include "support/wirelines.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QNetworkDatagram>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
 #include <algorithm>
 #include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 using quarvel::test::fix;
@@ -57,45 +56,14 @@ QDateTime rmcDateTime(const QByteArray &line)
                      QTime::fromString(QString::fromLatin1(fields[1]), QStringLiteral("HHmmss")), Qt::UTC);
 }
 
-// The program with its messages collected as the event loop runs.
-class Replay : public QObject
+// quarvel-replay, the real binary.
+class Replay : public quarvel::test::ReplayProcess
 {
 public:
     Replay()
+        : ReplayProcess(QStringLiteral(QUARVEL_REPLAY_BINARY))
     {
-        connect(&m_process, &QProcess::readyReadStandardError, this,
-                [this] { m_messages += QString::fromUtf8(m_process.readAllStandardError()); });
     }
-    ~Replay() override
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(kTimeoutMs)) {
-                m_process.kill();
-                m_process.waitForFinished();
-            }
-        }
-    }
-    void start(const QStringList &arguments)
-    {
-        m_process.start(QStringLiteral(QUARVEL_REPLAY_BINARY), arguments);
-        QVERIFY(m_process.waitForStarted());
-    }
-    // Standard error into a terminal, whose master side the test holds.
-    void setErrorTerminal(const QString &path)
-    {
-        const QByteArray name = QFile::encodeName(path);
-        m_process.setChildProcessModifier([name] { ::dup2(::open(name.constData(), O_RDWR | O_NOCTTY), STDERR_FILENO); });
-    }
-    bool ended() const { return m_process.state() == QProcess::NotRunning; }
-    void signal(int number) const { ::kill(pid_t(m_process.processId()), number); }
-    int exitCode() const { return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1; }
-    QByteArray standardOutput() { return m_process.readAllStandardOutput(); }
-    const QString &messages() const { return m_messages; }
-
-private:
-    QProcess m_process;
-    QString m_messages;
 };
 
 } // namespace
