@@ -16,7 +16,7 @@
 
 namespace quarvel::test {
 
-// A program the test runs, quarvel-replay by default, with its standard output and its
+// The quarvel-replay binary given, run by the test, with its standard output and its
 // messages collected as the event loop runs.
 class ReplayProcess : public QObject
 {
