@@ -39,6 +39,10 @@ QString systemErrorText(int error)
     case EMFILE:
     case ENFILE:
         return QStringLiteral("há arquivos abertos demais");
+    case ENOSPC:
+        return QStringLiteral("não há espaço livre no dispositivo");
+    case EPIPE:
+        return QStringLiteral("a outra ponta já foi fechada");
     default:
         return QStringLiteral("erro do sistema %1").arg(error);
     }

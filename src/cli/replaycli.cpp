@@ -17,11 +17,13 @@
 #include "replay/replayfile.h"
 #include "serial/portdirectory.h"
 #include "stopsignals.h"
+#include "systemerror.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace quarvel::cli {
@@ -30,16 +32,24 @@ namespace {
 
 enum ExitStatus { kDone = 0, kCannotStart = 1, kBadUsage = 2 };
 
-void print(FILE *stream, const QString &text)
+// Whether the whole text reached the stream.
+bool print(FILE *stream, const QString &text)
 {
     const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
+    return std::fflush(stream) == 0 && written;
 }
 
-void listPorts()
+// An answer on standard output (the help, the version, the port list) that did not get
+// there, a full disk or a closed pipe, is a failure, not a success.
+int answer(const QString &text)
 {
-    print(stdout, PortDirectory().describe() + u'\n');
+    if (print(stdout, text))
+        return kDone;
+    const int error = errno;
+    print(stderr, QStringLiteral("quarvel-replay: Não foi possível escrever na saída padrão: %1.\n")
+                      .arg(systemErrorText(error)));
+    return kCannotStart;
 }
 
 // Loads every file, in order, into the one store, as the window's loads do.
@@ -163,14 +173,11 @@ int runReplay(const QStringList &arguments)
     const CommandLine commandLine = parseCommandLine(arguments);
     switch (commandLine.action) {
     case CommandLine::Action::Help:
-        print(stdout, helpText());
-        return kDone;
+        return answer(helpText());
     case CommandLine::Action::Version:
-        print(stdout, QStringLiteral("quarvel-replay %1\n").arg(QLatin1String(kApplicationVersion)));
-        return kDone;
+        return answer(QStringLiteral("quarvel-replay %1\n").arg(QLatin1String(kApplicationVersion)));
     case CommandLine::Action::ListPorts:
-        listPorts();
-        return kDone;
+        return answer(PortDirectory().describe() + u'\n');
     case CommandLine::Action::BadUsage:
         print(stderr, QStringLiteral("quarvel-replay: %1\nUse “quarvel-replay --help” para ver as opções.\n")
                           .arg(commandLine.error));

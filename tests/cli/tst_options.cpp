@@ -284,6 +284,29 @@ private slots:
                  QStringLiteral("quarvel-replay: %1\nUse “quarvel-replay --help” para ver as opções.\n").arg(error));
         QCOMPARE(replay.readAllStandardOutput(), QByteArray());
     }
+
+    // An answer that cannot reach standard output is a failure, said on standard error.
+    void anAnswerThatCannotBeWrittenFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("help") << QStringList{"--help"};
+        QTest::newRow("version") << QStringList{"--version"};
+        QTest::newRow("list of ports") << QStringList{"--list-ports"};
+    }
+
+    void anAnswerThatCannotBeWrittenFails()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess replay;
+        replay.setStandardOutputFile(QStringLiteral("/dev/full"));
+        replay.start(QStringLiteral(QUARVEL_REPLAY_BINARY), arguments);
+        QVERIFY(replay.waitForFinished(30000));
+        QCOMPARE(replay.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(replay.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(replay.readAllStandardError()),
+                 QStringLiteral("quarvel-replay: Não foi possível escrever na saída padrão: não há espaço livre no "
+                                "dispositivo.\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOptions)
