@@ -345,6 +345,7 @@ private slots:
         QTest::addColumn<bool>("runs"); // the pid in the lock file
         QTest::addColumn<bool>("old"); // an hour old: Qt SerialPort takes 30 s for stale
         QTest::addColumn<bool>("qtName"); // the name Qt SerialPort gives it, else LCK..ttyUSB0
+        QTest::addColumn<bool>("init"); // the pid is 1, which always runs
         for (const char *form : {"uucp", "minicom", "qt", "binary", "empty"}) {
             for (const bool runs : {true, false}) {
                 // An empty file names no process: it may be one another program is
@@ -355,11 +356,12 @@ private slots:
                     for (const bool qtName : {true, false}) {
                         QTest::addRow("%s, %s, %s, %s", form, runs ? "running" : "ended", old ? "old" : "fresh",
                                       qtName ? "Qt's name" : "device name")
-                            << QString::fromLatin1(form) << runs << old << qtName;
+                            << QString::fromLatin1(form) << runs << old << qtName << false;
                     }
                 }
             }
         }
+        QTest::newRow("uucp, pid 1, old, device name") << "uucp" << true << true << false << true;
     }
     void lockFilesOfRunningProgramsAreHonoured()
     {
@@ -367,6 +369,7 @@ private slots:
         QFETCH(bool, runs);
         QFETCH(bool, old);
         QFETCH(bool, qtName);
+        QFETCH(bool, init);
         if (!m_privateLocks)
             QSKIP("needs root and a /run/lock of its own, where Qt SerialPort writes");
 
@@ -377,11 +380,11 @@ private slots:
         comm.setCommPort(1);
 
         QProcess holder;
-        if (runs) {
+        if (runs && !init) {
             holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
             QVERIFY(holder.waitForStarted());
         }
-        const qint64 pid = runs ? holder.processId() : endedPid();
+        const qint64 pid = init ? 1 : runs ? holder.processId() : endedPid();
         const auto cleanup = qScopeGuard([&] {
             holder.kill();
             holder.waitForFinished();
@@ -651,6 +654,8 @@ private slots:
         QVERIFY(waiting() > line.size() && waiting() % line.size() != 0);
         const qint64 rest = waiting() - line.size();
         rig.comm.setPortOpen(false);
+        // Only the rest of the torn line waits for the next opening.
+        QCOMPARE(waiting(), rest);
         rig.device.setReading(true);
 
         // The device has taken the start of the torn line, nothing after it.
