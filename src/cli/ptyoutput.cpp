@@ -106,8 +106,8 @@ void PtyOutput::makeLink()
     // serving this link, most likely, which would go on where nobody reaches it.
     struct stat pointedTo{};
     if (::stat(link.constData(), &pointedTo) == 0 && S_ISCHR(pointedTo.st_mode)) {
-        throw StartFailure{QStringLiteral("O link “%1” aponta para %2, um dispositivo em uso (por outro "
-                                          "quarvel-replay, talvez); ele não será substituído.")
+        throw StartFailure{QStringLiteral("O link “%1” aponta para %2, um dispositivo em uso (talvez por "
+                                          "outro quarvel-replay); ele não será substituído.")
                                .arg(m_link, QFileInfo(m_link).symLinkTarget())};
     }
     // A link left behind, by a run that was killed, say, to nothing or to no device: the

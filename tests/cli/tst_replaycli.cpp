@@ -265,7 +265,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(second.ended(), kTimeoutMs);
         QCOMPARE(second.exitCode(), 1);
         QCOMPARE(second.messages(), QStringLiteral("quarvel-replay: O link “%1” aponta para %2, um dispositivo em uso "
-                                                   "(por outro quarvel-replay, talvez); ele não será substituído.\n")
+                                                   "(talvez por outro quarvel-replay); ele não será substituído.\n")
                                         .arg(link, before));
         QCOMPARE(QFileInfo(link).symLinkTarget(), before);
         QVERIFY(first.running());
