@@ -129,6 +129,9 @@ private slots:
         QTest::newRow("RMC across a year's end") << rmc("235959", "311299") << qint64(1000) << rmc("000000", "010100");
         QTest::newRow("RMC across a leap day") << rmc("120000", "280224") << qint64(24 * 3600'000) << rmc("120000", "290224");
         QTest::newRow("RMC back a day") << rmc("000001", "010126") << qint64(-2000) << rmc("235959", "311225");
+        // 80 is 1980, twenty years before the leap day of 2000; 2080 would reach 2100, which has none.
+        QTest::newRow("RMC of 1980, twenty years on") << rmc("120000", "010380") << qint64(7305) * 24 * 3600'000
+                                                      << rmc("120000", "010300");
         QTest::newRow("RMC without a date") << nmea("GPRMC,123519,V,,,,,,,,,,N") << qint64(1000)
                                             << nmea("GPRMC,123520,V,,,,,,,,,,N");
         QTest::newRow("GGA keeps its decimals") << gga("123519.50") << qint64(1250) << gga("123520.75");
