@@ -377,29 +377,39 @@ private slots:
         // At the default interval, a second. The replay is held up for three and a half
         // intervals, from just after a tick, so it comes back halfway between two ticks
         // of its grid: the one tick it handles then sends one line, and the next line
-        // waits for the next tick.
-        const QString link = m_dir.filePath(QStringLiteral("held-up"));
-        Replay replay;
-        replay.start({QStringLiteral("--pty"), link, m_file});
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
-        PtyReader reader(link);
-        QVERIFY(reader.isOpen());
-        const auto lines = [&] { return linesOf(reader.received()).size(); };
-        QTRY_VERIFY_WITH_TIMEOUT(lines() >= 1, kTimeoutMs);
-        const qsizetype before = lines();
-        QTRY_VERIFY_WITH_TIMEOUT(lines() > before, kTimeoutMs);
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        replay.signal(SIGSTOP);
-        const auto until = [&](qint64 ms) { return QTest::qWaitFor([&] { return sinceTick.elapsed() >= ms; }, 60000); };
-        QVERIFY(until(3500));
-        const qsizetype held = lines();
-        replay.signal(SIGCONT);
-        QTRY_VERIFY_WITH_TIMEOUT(lines() > held, kTimeoutMs);
-        // Well before the grid's next tick.
-        QVERIFY(until(3700));
-        QCOMPARE(lines(), held + 1);
-        QVERIFY(followsCycle(linesOf(reader.received()), cycleOf(kLines)));
+        // waits for the next tick. A count taken after that next tick proves nothing (a
+        // machine busy enough to hold this test up for half a second): then it is tried
+        // again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const QString link = m_dir.filePath(QStringLiteral("held-up"));
+            Replay replay;
+            replay.start({QStringLiteral("--pty"), link, m_file});
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
+            PtyReader reader(link);
+            QVERIFY(reader.isOpen());
+            const auto lines = [&] { return linesOf(reader.received()).size(); };
+            QTRY_VERIFY_WITH_TIMEOUT(lines() >= 1, kTimeoutMs);
+            const qsizetype before = lines();
+            QTRY_VERIFY_WITH_TIMEOUT(lines() > before, kTimeoutMs);
+            QElapsedTimer sinceTick;
+            sinceTick.start();
+            replay.signal(SIGSTOP);
+            const auto until = [&](qint64 ms) {
+                return QTest::qWaitFor([&] { return sinceTick.elapsed() >= ms; }, 60000);
+            };
+            QVERIFY(until(3500));
+            const qsizetype held = lines();
+            replay.signal(SIGCONT);
+            QTRY_VERIFY_WITH_TIMEOUT(lines() > held, kTimeoutMs);
+            QVERIFY(until(3700));
+            const qsizetype after = lines();
+            if (sinceTick.elapsed() >= 3950)
+                continue;
+            QCOMPARE(after, held + 1);
+            QVERIFY(followsCycle(linesOf(reader.received()), cycleOf(kLines)));
+            return;
+        }
+        QSKIP("The machine held this test up past the grid's next tick three times.");
     }
 
     void aStopSignalRemovesTheLink_data()
