@@ -167,6 +167,7 @@ private slots:
         QTest::newRow("no time") << nmea("GPRMC,,V,,,,,,,,,,N");
         QTest::newRow("a time out of range") << nmea("GPGGA,246000,,,,,0,00,,,,,,,");
         QTest::newRow("a time of letters") << nmea("GPGGA,12h00m,,,,,0,00,,,,,,,");
+        QTest::newRow("a time with a sign") << nmea("GPGGA,-20000,,,,,0,00,,,,,,,");
         QTest::newRow("timeless sentence") << kGsv1;
         QTest::newRow("GBS is paced by, not moved") << nmea("GPGBS,120000,0.9,0.8,2.1,,,,");
         QTest::newRow("GST") << nmea("GPGST,120000,1.2,0.7,0.5,45.0,0.6,0.6,1.1");
