@@ -231,8 +231,13 @@ bool PtyOutput::drained() const
         return true;
     if (!m_pending.isEmpty())
         return false;
-    int unread = 0;
-    return m_drainSlave < 0 || ::ioctl(m_drainSlave, FIONREAD, &unread) != 0 || unread == 0;
+    if (m_drainSlave < 0)
+        return true;
+    // What the master wrote reaches the reader's side a moment later, by the kernel's own
+    // work: a count of unread bytes taken right after the write can still say 0, and the
+    // line would be lost with the master. A poll of that side first hands the bytes on.
+    pollfd slave{m_drainSlave, POLLIN, 0};
+    return ::poll(&slave, 1, 0) <= 0 || (slave.revents & POLLIN) == 0;
 }
 
 } // namespace quarvel::cli

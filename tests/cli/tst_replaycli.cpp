@@ -412,6 +412,29 @@ private slots:
         QSKIP("The machine held this test up past the grid's next tick three times.");
     }
 
+    // The last line of the last cycle reaches the virtual port's reader before the program
+    // lets go of the port. Ten runs, as the kernel hands the bytes on a moment after the
+    // write and a loss would show in some of them only.
+    void theLastLineReachesTheVirtualPortsReader()
+    {
+        const QList<QByteArray> cycle = cycleOf(kLines);
+        for (int run = 0; run < 10; ++run) {
+            const QString link = m_dir.filePath(QStringLiteral("last-line-%1").arg(run));
+            Replay replay;
+            replay.start({QStringLiteral("--pty"), link, QStringLiteral("-c"), QStringLiteral("1"),
+                          QStringLiteral("-i"), QStringLiteral("100"), m_file});
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
+            PtyReader reader(link);
+            QVERIFY(reader.isOpen());
+            QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+            QCOMPARE(replay.exitCode(), 0);
+            QCoreApplication::processEvents();
+            const QList<QByteArray> lines = linesOf(reader.received());
+            QVERIFY2(lines.size() >= 2, qPrintable(QStringLiteral("run %1").arg(run)));
+            QCOMPARE(lines, cycle.mid(cycle.size() - lines.size()));
+        }
+    }
+
     void aStopSignalRemovesTheLink_data()
     {
         QTest::addColumn<int>("signal");
