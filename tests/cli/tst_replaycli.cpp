@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QScopeGuard>
@@ -138,6 +139,20 @@ class TestReplayCli : public QObject
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return QString();
         return path;
+    }
+
+    // quarvel-replay with standard output and standard error on one terminal, as in a shell.
+    static void startOnTerminal(QProcess &process, const PtyDevice &terminal, const QStringList &arguments)
+    {
+        const QByteArray path = QFile::encodeName(terminal.slavePath());
+        process.setChildProcessModifier([path] {
+            const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY);
+            const winsize wide{24, 200, 0, 0};
+            ::ioctl(fd, TIOCSWINSZ, &wide);
+            ::dup2(fd, STDOUT_FILENO);
+            ::dup2(fd, STDERR_FILENO);
+        });
+        process.start(QStringLiteral(QUARVEL_REPLAY_BINARY), arguments);
     }
 
 private slots:
@@ -370,6 +385,47 @@ private slots:
             status.remove(0, 3);
         }
         QCOMPARE(statuses, expected);
+    }
+
+    void aReceivedLineKeepsItsRowUntilItEnds()
+    {
+        // On the same terminal, an answer that comes in pieces is not wiped by the status
+        // line between them; the status line comes back once the answer has ended its line.
+        PtyDevice terminal;
+        PtyDevice device;
+        QProcess process;
+        startOnTerminal(process, terminal, {QStringLiteral("-d"), device.slavePath(), QStringLiteral("-i"),
+                                            QStringLiteral("10"), m_file});
+        const auto stop = qScopeGuard([&] { process.kill(); process.waitForFinished(kTimeoutMs); });
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.received().contains("\r\033[Klinha "), kTimeoutMs);
+        device.write("$ANS");
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.received().contains("$ANS"), kTimeoutMs);
+        device.write("WER\n");
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.received().contains("WER\n"), kTimeoutMs);
+        QVERIFY2(terminal.received().contains("$ANSWER\n"), terminal.received().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.received().contains("$ANSWER\n\r\033[Klinha "), kTimeoutMs);
+    }
+
+    void aMessageEndsAnUnfinishedReceivedLine()
+    {
+        // A message that comes while an answer's line is unfinished starts on a row of
+        // its own, below the answer, which stays on the screen.
+        PtyDevice terminal;
+        PtyDevice device;
+        QProcess process;
+        startOnTerminal(process, terminal, {QStringLiteral("-d"), device.slavePath(), QStringLiteral("--tcp"),
+                                            QStringLiteral("0"), QStringLiteral("-i"), QStringLiteral("10"), m_file});
+        const auto stop = qScopeGuard([&] { process.kill(); process.waitForFinished(kTimeoutMs); });
+        const QRegularExpression serving(QStringLiteral("Servindo TCP em .*:(\\d+)\\."));
+        QRegularExpressionMatch match;
+        QTRY_VERIFY_WITH_TIMEOUT((match = serving.match(QString::fromLatin1(terminal.received()))).hasMatch(), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.received().contains("\r\033[Klinha "), kTimeoutMs);
+        device.write("$ANS");
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.received().contains("$ANS"), kTimeoutMs);
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, match.captured(1).toUShort());
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.received().contains("Cliente TCP"), kTimeoutMs);
+        QVERIFY2(terminal.received().contains("$ANS\nquarvel-replay: Cliente TCP "), terminal.received().constData());
     }
 
     void missedTicksAreNotMadeUp()
