@@ -344,7 +344,9 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::addColumn<bool>("runs"); // the pid in the lock file
         QTest::addColumn<bool>("old"); // an hour old: Qt SerialPort takes 30 s for stale
-        QTest::addColumn<bool>("qtName"); // the name Qt SerialPort gives it, else LCK..ttyUSB0
+        // "qt": the name Qt SerialPort gives the path as given; "node": the name it gives the
+        // node that path leads to (/dev/pts/N as LCK..pts_N); "device": LCK..ttyUSB0.
+        QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("init"); // the pid is 1, which always runs
         for (const char *form : {"uucp", "minicom", "qt", "binary", "empty"}) {
             for (const bool runs : {true, false}) {
@@ -356,19 +358,22 @@ private slots:
                     for (const bool qtName : {true, false}) {
                         QTest::addRow("%s, %s, %s, %s", form, runs ? "running" : "ended", old ? "old" : "fresh",
                                       qtName ? "Qt's name" : "device name")
-                            << QString::fromLatin1(form) << runs << old << qtName << false;
+                            << QString::fromLatin1(form) << runs << old << QString::fromLatin1(qtName ? "qt" : "device")
+                            << false;
                     }
                 }
             }
         }
-        QTest::newRow("uucp, pid 1, old, device name") << "uucp" << true << true << false << true;
+        QTest::newRow("qt, running, fresh, Qt's name of the node") << "qt" << true << false << "node" << false;
+        QTest::newRow("uucp, ended, old, Qt's name of the node") << "uucp" << false << true << "node" << false;
+        QTest::newRow("uucp, pid 1, old, device name") << "uucp" << true << true << "device" << true;
     }
     void lockFilesOfRunningProgramsAreHonoured()
     {
         QFETCH(QString, form);
         QFETCH(bool, runs);
         QFETCH(bool, old);
-        QFETCH(bool, qtName);
+        QFETCH(QString, name);
         QFETCH(bool, init);
         if (!m_privateLocks)
             QSKIP("needs root and a /run/lock of its own, where Qt SerialPort writes");
@@ -404,10 +409,17 @@ private slots:
             qToUnaligned(qint32(pid), bytes.data());
         }
         // Qt SerialPort names the lock after the path below /dev, '/' as '_'.
+        // Opened through the node the link leads to, /dev/pts/N, it names the lock LCK..pts_N.
         const QString qtLock = QStringLiteral("/run/lock/LCK..") + QString(path).replace(u'/', u'_');
-        const QString lockPath = qtName ? qtLock : QStringLiteral("/run/lock/LCK..ttyUSB0");
+        const QString node = QFileInfo(path).canonicalFilePath();
+        QVERIFY2(node.startsWith(u"/dev/pts/"), qPrintable(node));
+        const QString lockPath = name == u"qt"     ? qtLock
+                                 : name == u"node" ? QStringLiteral("/run/lock/LCK..pts_") + QFileInfo(node).fileName()
+                                                   : QStringLiteral("/run/lock/LCK..ttyUSB0");
         QFile lock(lockPath);
         QVERIFY(lock.open(QIODevice::WriteOnly));
+        // The test's own lock file goes with it, so the rows after it meet none.
+        const auto removeLock = qScopeGuard([&] { QFile::remove(lockPath); });
         lock.write(bytes);
         const QDateTime written = QDateTime::currentDateTimeUtc().addSecs(old ? -3600 : 0);
         QVERIFY(lock.setFileTime(written, QFileDevice::FileModificationTime));
@@ -443,7 +455,7 @@ private slots:
         comm.setPortOpen(true);
         ::umask(umask);
         QVERIFY(comm.PortOpen());
-        if (!qtName)
+        if (name != u"qt")
             QVERIFY(!QFile::exists(lockPath));
         QFile own(qtLock);
         QVERIFY(own.open(QIODevice::ReadOnly));
