@@ -132,8 +132,9 @@ private slots:
         QVERIFY(rig.start());
         rig.device().write("hello");
         QTRY_COMPARE(control<BytesLabel>(rig.form(), "Label1")->text(), QStringLiteral("hello"));
-        // A receive notification whose data was already taken delivers nothing.
-        QCOMPARE(control<MSComm>(rig.form(), "MSComm1")->CommEvent(), MSComm::kEvReceive);
+        // A receive notification whose data was already taken delivers nothing. The
+        // receive notification is CommEvent 2, the number other programs' handlers test.
+        QCOMPARE(control<MSComm>(rig.form(), "MSComm1")->CommEvent(), qint16(2));
         rig.form().MSComm1_OnComm();
         QVERIFY(control<Module1>(rig.form(), "Module1")->ReceivedText.isEmpty());
         QTRY_VERIFY(control<BytesLabel>(rig.form(), "Label1")->text().isEmpty());
