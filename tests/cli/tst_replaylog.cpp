@@ -249,6 +249,24 @@ private slots:
             QCOMPARE(rmcTimes[i], rmcTimes[0].addSecs(i));
     }
 
+    void nowByTheIntervalMovesACycleOnByItsTicks()
+    {
+        // Played by the interval, a cycle of two lines and the wrap lasts three ticks, longer
+        // than the log's own second: the next cycle's times are three seconds on, whole.
+        const QList<QByteArray> lines{rmc("120000"), gga("120000")};
+        const QString log = writeLog(QStringLiteral("one-fix.nmea"), lines);
+        PtyDevice device;
+        Replay replay;
+        replay.start({QStringLiteral("--now"), QStringLiteral("-i"), QStringLiteral("1000"), QStringLiteral("-c"),
+                      QStringLiteral("2"), QStringLiteral("-d"), device.slavePath(), log});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(linesOf(device.received()).size(), 6, kTimeoutMs);
+        const QList<QByteArray> received = linesOf(device.received());
+        QVERIFY2(received[0].startsWith("$GPRMC") && received[3].startsWith("$GPRMC"), device.received().constData());
+        QCOMPARE(rmcDateTime(received[3]), rmcDateTime(received[0]).addSecs(3));
+    }
+
     void eachSpeedOnTheLine_data()
     {
         QTest::addColumn<int>("speed");
