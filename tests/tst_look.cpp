@@ -6,6 +6,8 @@
 #include "support/windowrig.h"
 #include "window/application.h"
 #include "window/byteslabel.h"
+#include "window/colours.h"
+#include "window/shape.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -162,6 +164,31 @@ private slots:
             const QImage face = part(window, control<QWidget>(rig.form(), name));
             QVERIFY2(face.pixelColor(face.width() / 2, 3).lightness() > 200, name);
             QVERIFY2(darkest(face.copy(face.rect().adjusted(3, 3, -3, -3))) < 60, name);
+        }
+
+        // The indicator is its fill colour framed by one black pixel on its very edge, on
+        // all four sides, whatever the desktop's palette.
+        auto *shape = control<Shape>(rig.form(), "Shape1");
+        const QImage indicator = shape->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor fill = fromBgr(shape->fillColour());
+        QVERIFY(fill != QColor(Qt::black));
+        const int right = indicator.width() - 1;
+        const int bottom = indicator.height() - 1;
+        for (int x = 0; x <= right; ++x) {
+            QCOMPARE(indicator.pixelColor(x, 0), QColor(Qt::black));
+            QCOMPARE(indicator.pixelColor(x, bottom), QColor(Qt::black));
+        }
+        for (int y = 0; y <= bottom; ++y) {
+            QCOMPARE(indicator.pixelColor(0, y), QColor(Qt::black));
+            QCOMPARE(indicator.pixelColor(right, y), QColor(Qt::black));
+        }
+        for (int x = 1; x < right; ++x) {
+            QCOMPARE(indicator.pixelColor(x, 1), fill);
+            QCOMPARE(indicator.pixelColor(x, bottom - 1), fill);
+        }
+        for (int y = 1; y < bottom; ++y) {
+            QCOMPARE(indicator.pixelColor(1, y), fill);
+            QCOMPARE(indicator.pixelColor(right - 1, y), fill);
         }
     }
 
