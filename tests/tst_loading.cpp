@@ -317,6 +317,8 @@ private slots:
         QTest::newRow("a web address is refused")
             << QList<QUrl>{QUrl(QStringLiteral("https://example.com/track.nmea"))} << QString() << false;
         QTest::newRow("two files are refused") << QList<QUrl>{file, file} << QString() << false;
+        // Plain text, no URL, goes in as into any text box; a file's name here, so it loads.
+        QTest::newRow("plain text is inserted") << QList<QUrl>{} << file.toLocalFile() << true;
     }
     void aDroppedFileNamesThePath()
     {
@@ -325,9 +327,13 @@ private slots:
         QFETCH(bool, taken);
         WindowRig rig;
         auto *text1 = control<QLineEdit>(rig.form(), "Text1");
+        // Plain text goes in where it is dropped: into an empty box, it is the whole text.
+        if (urls.isEmpty())
+            text1->clear();
         const QString before = text1->text();
         QMimeData data;
-        data.setUrls(urls);
+        if (!urls.isEmpty())
+            data.setUrls(urls);
         if (!alsoAsText.isEmpty())
             data.setText(alsoAsText);
 
@@ -339,7 +345,7 @@ private slots:
             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(text1, &drop);
         }
-        QCOMPARE(text1->text(), taken ? urls.first().toLocalFile() : before);
+        QCOMPARE(text1->text(), !taken ? before : urls.isEmpty() ? alsoAsText : urls.first().toLocalFile());
         QCOMPARE(list1(rig).count(), 0);
         QVERIFY(!control<QPushButton>(rig.form(), "Command2")->isEnabled());
 
