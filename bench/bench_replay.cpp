@@ -37,6 +37,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -166,6 +167,20 @@ int openReader(const std::string &path)
     if (fd < 0)
         die("cannot open " + path);
     return fd;
+}
+
+// The floor program writes to a raw pseudo-terminal of its own, read like the virtual
+// port: {master for the floor program, slave for the reader}.
+std::pair<int, int> openFloorPty()
+{
+    int master = -1;
+    int slave = -1;
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0)
+        die("openpty");
+    ::fcntl(slave, F_SETFL, O_NONBLOCK);
+    return {master, slave};
 }
 
 // Every stream read by one thread of its own; the time a line ends is the time the read
@@ -321,13 +336,7 @@ void timingScenario(const std::string &dir, const std::string &file, size_t line
     if (load == Load::Flood)
         flood = std::make_unique<Flood>(replay.link);
 
-    int floorMaster = -1;
-    int floorSlave = -1;
-    termios raw{};
-    cfmakeraw(&raw);
-    if (openpty(&floorMaster, &floorSlave, nullptr, &raw, nullptr) != 0)
-        die("openpty");
-    ::fcntl(floorSlave, F_SETFL, O_NONBLOCK);
+    const auto [floorMaster, floorSlave] = openFloorPty();
     const int floor = streams.add(floorSlave);
     // The first streams are timed: the virtual port, the floor, then the first client.
     streams.start(withClients ? 3 : 2);
@@ -409,13 +418,7 @@ void cpuScenario(const std::string &dir, const std::string &file, bool withClien
     Replay replay(dir, file, kIntervalMs, withClients);
     Streams streams;
     const int pty = streams.add(openReader(replay.link));
-    int floorMaster = -1;
-    int floorSlave = -1;
-    termios raw{};
-    cfmakeraw(&raw);
-    if (openpty(&floorMaster, &floorSlave, nullptr, &raw, nullptr) != 0)
-        die("openpty");
-    ::fcntl(floorSlave, F_SETFL, O_NONBLOCK);
+    const auto [floorMaster, floorSlave] = openFloorPty();
     const int floor = streams.add(floorSlave);
     std::vector<int> clients;
     for (int k = 0; withClients && k < kClients; ++k) {
