@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "cli/sentence.h"
 #include "error.h"
 #include "numbertext.h"
 #include "serial/linesettings.h"
@@ -66,7 +67,7 @@ std::optional<HostAndPort> splitHostAndPort(const QString &text, bool hostOption
 }
 
 enum class Option {
-    Port, Device, Speed, Pty, Tcp, Udp, Interval, LogTime, Rate, Now, Check, Cycles, Quiet, ListPorts, Help, Version
+    Port, Device, Speed, Pty, Tcp, Udp, Interval, LogTime, Rate, Clock, Strip, Now, Check, Cycles, Quiet, ListPorts, Help, Version
 };
 
 struct OptionName
@@ -87,6 +88,8 @@ constexpr OptionName kOptions[] = {
     {Option::Interval, "i", "interval", true},
     {Option::LogTime, "t", "log-time", false},
     {Option::Rate, "r", "rate", true},
+    {Option::Clock, nullptr, "clock", true},
+    {Option::Strip, nullptr, "strip", false},
     {Option::Now, nullptr, "now", false},
     {Option::Check, nullptr, "check", false},
     {Option::Cycles, "c", "cycles", true},
@@ -161,6 +164,8 @@ CommandLine Reader::run()
         refuse(QStringLiteral("Com -t, o ritmo é o do registro: não use -i junto."));
     else if (!options.logTime && m_seen.contains(Option::Rate))
         refuse(QStringLiteral("A opção -r vale só com -t, o ritmo do registro."));
+    else if (!options.logTime && m_seen.contains(Option::Clock))
+        refuse(QStringLiteral("A opção --clock vale só com -t, o ritmo do registro."));
     else if (options.outputCount() == 0 && !options.check)
         refuse(QStringLiteral("Nenhuma saída foi informada; use -p, -d, --pty, --tcp ou --udp."));
     else
@@ -265,6 +270,24 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
         options.rate = rate;
         return once(option, shownName);
     }
+    case Option::Clock: {
+        static const QRegularExpression kAddress(QStringLiteral("^[A-Z0-9]{2}[A-Z]{3}$"));
+        if (value == QLatin1StringView("tag")) {
+            options.clock = ClockSource{ClockSource::Kind::Tag, {}};
+        } else if (value == QLatin1StringView("prefix")) {
+            options.clock = ClockSource{ClockSource::Kind::Prefix, {}};
+        } else if (kAddress.match(value).hasMatch() && !value.startsWith(u'P') && timeFieldOf(value.right(3).toLatin1())) {
+            options.clock = ClockSource{ClockSource::Kind::Sentence, value.toLatin1()};
+        } else {
+            return refuse(QStringLiteral("Relógio inválido: “%1”; use tag, prefix ou o talker e o tipo de uma sentença "
+                                         "com hora (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS), como GPZDA.")
+                              .arg(value));
+        }
+        return once(option, shownName);
+    }
+    case Option::Strip:
+        options.strip = true;
+        return true;
     case Option::Now:
         options.now = true;
         return true;
@@ -320,14 +343,23 @@ QString helpText()
         "      --udp HOST:PORTA       envia cada linha como um datagrama\n"
         "  -i, --interval MS          tempo entre as linhas (padrão 1000; de 10 a 3.600.000)\n"
         "  -t, --log-time             segue o relógio do registro em vez do intervalo: as linhas\n"
-        "                             de cada época (uma sentença com hora, RMC, GGA, GLL, ZDA,\n"
-        "                             GNS, GBS, GST ou GRS, e as linhas seguintes até outra hora)\n"
-        "                             vão juntas, na hora em que foram gravadas\n"
+        "                             de cada época (uma linha com hora e as seguintes até outra\n"
+        "                             hora) vão juntas, na hora em que foram gravadas; o relógio\n"
+        "                             é o “c:” dos blocos de etiquetas, a hora do registrador\n"
+        "                             antes da sentença ou a primeira sentença com hora (RMC,\n"
+        "                             GGA, GLL, ZDA, GNS, GBS, GST ou GRS), nessa ordem\n"
         "  -r, --rate FATOR           com -t, reproduz FATOR vezes mais rápido, de 0,1 a 100\n"
+        "      --clock RELÓGIO        com -t, segue este relógio em vez do primeiro do registro:\n"
+        "                             tag (o “c:” dos blocos de etiquetas NMEA 4.10), prefix (a\n"
+        "                             hora do registrador antes da sentença) ou uma sentença com\n"
+        "                             hora, talker e tipo, como GPZDA\n"
+        "      --strip                envia só as sentenças: sem a hora do registrador, sem os\n"
+        "                             blocos de etiquetas e sem as linhas de comentário (“#”)\n"
         "      --now                  muda a hora e a data das sentenças para o presente, com a\n"
         "                             soma de verificação refeita\n"
-        "      --check                confere se cada linha é uma sentença NMEA 0183; sem saídas,\n"
-        "                             só confere\n"
+        "      --check                verifica se cada linha é uma sentença NMEA 0183 (com a hora\n"
+        "                             do registrador e o bloco de etiquetas, se houver); sem\n"
+        "                             saídas, só verifica\n"
         "  -c, --cycles N             para depois de N ciclos (padrão: nunca)\n"
         "  -q, --quiet                não copia para a saída padrão o que os dispositivos enviam\n"
         "      --list-ports           mostra a numeração das portas (N = dispositivo) e sai\n"
@@ -339,7 +371,7 @@ QString helpText()
         "\n"
         "Código de saída: 0 ao fim dos ciclos pedidos ou com SIGINT, SIGTERM ou SIGHUP; 1 quando\n"
         "não é possível usar um arquivo ou uma saída no início, ou quando --check, sem saídas,\n"
-        "acha uma linha com problema; 2 para uso incorreto.\n");
+        "acha uma linha com erro (avisos não contam); 2 para uso incorreto.\n");
 }
 
 } // namespace quarvel::cli

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "cli/lineclock.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 namespace quarvel::cli {
 
@@ -48,6 +51,10 @@ struct ReplayOptions
     bool logTime = false;
     // With logTime: how many times as fast as the log was recorded.
     double rate = 1;
+    // With logTime: the clock named instead of the first one the log carries.
+    std::optional<ClockSource> clock;
+    // The logger's time, the tag blocks and "#" comment lines left out of what is sent.
+    bool strip = false;
     // The sentences' times and dates moved to the present.
     bool now = false;
     // The lines checked as NMEA 0183 sentences first; without outputs, only that.

@@ -12,6 +12,7 @@
 #include "cli/tcpoutput.h"
 #include "cli/udpoutput.h"
 #include "error.h"
+#include "numbertext.h"
 #include "quarvel/version.h"
 #include "replay/linestore.h"
 #include "replay/replayfile.h"
@@ -66,24 +67,53 @@ QList<LoadedFile> loadFiles(const QStringList &files, LineStore &store, Console 
     return loaded;
 }
 
-// The log's clock, for -t and --now; -t cannot do without it.
-std::optional<LogClock> logClockFor(const ReplayOptions &options, const LineStore &store)
+// What a clock is, as the user is told it.
+QString clockText(const ClockSource &source)
 {
-    std::optional<LogClock> clock = LogClock::of(store);
+    switch (source.kind) {
+    case ClockSource::Kind::Tag:
+        return QStringLiteral("o campo “c:” dos blocos de etiquetas NMEA 4.10");
+    case ClockSource::Kind::Prefix:
+        return QStringLiteral("a hora que o registrador escreveu antes de cada sentença");
+    case ClockSource::Kind::Sentence:
+        break;
+    }
+    return QStringLiteral("a hora das sentenças %1").arg(QLatin1StringView(source.address));
+}
+
+// The log's clock, for -t and --now; -t cannot do without it, nor without the one named.
+std::optional<LogClock> logClockFor(const ReplayOptions &options, const LineStore &store, Console &console)
+{
+    std::optional<LogClock> clock = LogClock::of(store, options.logTime ? options.clock : std::nullopt);
+    if (!clock && options.logTime && options.clock) {
+        throw StartFailure{QStringLiteral("O registro não tem o relógio pedido com --clock: nenhuma linha traz %1.")
+                               .arg(clockText(*options.clock))};
+    }
     if (!clock && options.logTime) {
         throw StartFailure{QStringLiteral("Nenhuma linha traz a hora (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS "
                                           "com hhmmss), e sem ela -t não tem o relógio do registro.")};
     }
+    if (options.logTime) {
+        const QString others = clock->source.dated()
+            ? QString()
+            : QStringLiteral("; as horas das outras sentenças vão com a época em que estão");
+        console.message(QStringLiteral("Com -t, o relógio é %1%2.").arg(clockText(clock->source), others));
+    } else if (clock && store.count() >= 2 * clock->epochs.size()) {
+        // Several lines a fix, one an interval: the log plays several times slower than it was recorded.
+        console.message(QStringLiteral("O registro tem %1 linhas em %2 épocas e vai uma linha por intervalo, mais "
+                                       "devagar que o gravado; com -t, ele segue o próprio ritmo.")
+                            .arg(countText(store.count()), countText(clock->epochs.size())));
+    }
     return clock;
 }
 
-// Tells what --check found; the number of bad lines.
+// Tells what --check found; the number of lines with an error.
 int reportCheck(const LineStore &store, const QList<LoadedFile> &loaded, Console &console)
 {
     const CheckReport report = checkLines(store, loaded);
     for (const QString &message : report.messages)
         console.message(message);
-    return report.badLines;
+    return report.errorLines;
 }
 
 // --check without outputs: the check alone.
@@ -133,11 +163,13 @@ bool prepare(const ReplayOptions &options, LineStore &store, Console &console, Q
         const QList<LoadedFile> loaded = loadFiles(options.files, store, console);
         if (options.check)
             reportCheck(store, loaded, console);
-        const std::optional<LogClock> clock = logClockFor(options, store);
+        const std::optional<LogClock> clock = logClockFor(options, store, console);
         auto *replayer = new Replayer(store, options.logTime ? std::chrono::milliseconds(0) : options.interval,
                                       options.cycles, console, &owner);
         if (options.logTime)
             replayer->paceByLog(*clock, options.rate);
+        if (options.strip)
+            replayer->stripLoggerParts();
         if (options.now && clock)
             replayer->moveToNow(*clock, QDateTime::currentDateTimeUtc());
         openOutputs(options, store, *replayer, console, &owner);

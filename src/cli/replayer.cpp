@@ -1,6 +1,7 @@
 #include "replayer.h"
 
 #include "cli/console.h"
+#include "cli/lineclock.h"
 #include "cli/output.h"
 #include "cli/tickgrid.h"
 #include "cli/timeshift.h"
@@ -37,7 +38,8 @@ Replayer::Replayer(const LineStore &store, std::chrono::milliseconds interval, q
     , m_interval(interval)
     , m_cycles(cycles)
     // A cycle is a tick per stored line and the wrap tick.
-    , m_ticksToSend(cycles * (store.count() + 1))
+    , m_cycleTicks(store.count() + 1)
+    , m_ticksToSend(cycles * m_cycleTicks)
     // As a load leaves it: the next tick begins a cycle with the first line loaded.
     , m_lineCursor(static_cast<qint16>(store.count()))
 {
@@ -61,7 +63,19 @@ void Replayer::moveToNow(const LogClock &clock, const QDateTime &nowUtc)
     m_timeOffset = offsetToNow(m_store, clock, nowUtc);
     // Without the log's pace, a cycle lasts its ticks; never less than the log's own
     // span, though, or a log played faster than it was recorded would step back at a wrap.
-    m_cycleLength = m_logClock ? clock.passLength : std::max(m_interval * (m_store.count() + 1), clock.passLength);
+    m_cycleLength = m_logClock ? clock.passLength : std::max(std::chrono::milliseconds(m_interval * m_cycleTicks), clock.passLength);
+}
+
+void Replayer::stripLoggerParts()
+{
+    m_strip = true;
+    if (m_logClock)
+        return;
+    int comments = 0;
+    for (int line = 0; line < m_store.count(); ++line)
+        comments += readLogLine(lineByLoadOrder(m_store, line)).comment ? 1 : 0;
+    m_cycleTicks = m_store.count() - comments + 1;
+    m_ticksToSend = m_cycles * m_cycleTicks;
 }
 
 void Replayer::addOutput(Output *output)
@@ -79,12 +93,17 @@ void Replayer::start()
 
 void Replayer::tick()
 {
-    const std::optional<QByteArray> line = takeNextLine(m_store, m_lineCursor);
+    std::optional<QByteArray> line = takeNextLine(m_store, m_lineCursor);
+    while (m_strip && line && readLogLine(*line).comment)
+        line = takeNextLine(m_store, m_lineCursor);
     if (line)
         m_shown = *line;
-    const QByteArray wire = wireLineFor(m_shown, m_ticks / (m_store.count() + 1));
-    for (Output *output : std::as_const(m_outputs))
-        output->send(wire);
+    // Stripped, a log of comments alone has nothing to send.
+    if (!m_strip || !readLogLine(m_shown).comment) {
+        const QByteArray wire = wireLineFor(m_shown, m_ticks / m_cycleTicks);
+        for (Output *output : std::as_const(m_outputs))
+            output->send(wire);
+    }
     ++m_ticks;
     showStatus(!line);
     endIfLastCycle();
@@ -100,10 +119,15 @@ void Replayer::tickByLog()
     const Epoch &epoch = m_logClock->epochs[m_ticks % epochs];
     QList<QByteArray> wireLines;
     wireLines.reserve(epoch.lineCount);
-    for (int line = epoch.firstLine; line < epoch.firstLine + epoch.lineCount; ++line)
-        wireLines.append(wireLineFor(lineByLoadOrder(m_store, line), m_ticks / epochs));
-    for (Output *output : std::as_const(m_outputs))
-        output->sendEpoch(wireLines);
+    for (int line = epoch.firstLine; line < epoch.firstLine + epoch.lineCount; ++line) {
+        const QByteArray &text = lineByLoadOrder(m_store, line);
+        if (!m_strip || !readLogLine(text).comment)
+            wireLines.append(wireLineFor(text, m_ticks / epochs));
+    }
+    if (!wireLines.isEmpty()) {
+        for (Output *output : std::as_const(m_outputs))
+            output->sendEpoch(wireLines);
+    }
     ++m_ticks;
     showStatus(false);
     endIfLastCycle();
@@ -113,7 +137,8 @@ void Replayer::tickByLog()
 
 QByteArray Replayer::wireLineFor(const QByteArray &line, qint64 cycle) const
 {
-    return wireLine(m_timeOffset ? shiftedLine(line, *m_timeOffset + cycle * m_cycleLength) : line);
+    const QByteArray sent = m_strip ? readLogLine(line).sentence.toByteArray() : line;
+    return wireLine(m_timeOffset ? shiftedLine(sent, *m_timeOffset + cycle * m_cycleLength) : sent);
 }
 
 std::chrono::nanoseconds Replayer::epochDue(qint64 n) const
@@ -162,7 +187,7 @@ void Replayer::showStatus(bool wrapTick)
               << QStringLiteral("ciclo %1").arg(countText((m_ticks - 1) / epochs + 1));
     } else {
         const int count = m_store.count();
-        const qint64 cycle = (m_ticks - 1) / (count + 1) + 1;
+        const qint64 cycle = (m_ticks - 1) / m_cycleTicks + 1;
         if (wrapTick && count > 0)
             parts << QStringLiteral("linha %1 de %1, de novo").arg(countText(count));
         else

@@ -45,6 +45,12 @@ public:
     // paceByLog(), if that is called, and before start().
     void moveToNow(const LogClock &clock, const QDateTime &nowUtc);
 
+    // Only the sentences go out: the logger's time and the tag blocks are cut off, and a
+    // "#" comment line is not sent at all; without the log's pace it takes no tick either,
+    // so no interval goes by empty. After paceByLog(), if that is called, and before
+    // moveToNow() and start().
+    void stripLoggerParts();
+
     void addOutput(Output *output);
     // Throws StartFailure when the system refuses the timer.
     void start();
@@ -78,6 +84,9 @@ private:
     // With moveToNow: the offset of the first cycle, and how far each cycle moves on.
     std::optional<std::chrono::milliseconds> m_timeOffset;
     std::chrono::milliseconds m_cycleLength{0};
+    bool m_strip = false;
+    // Without the log's pace: a tick per line sent and the wrap tick.
+    qint64 m_cycleTicks = 0;
     qint64 m_ticksToSend = 0;
     qint64 m_ticks = 0;
     qint16 m_lineCursor = 0;

@@ -168,3 +168,15 @@ std::optional<int> sentenceTime(QByteArrayView line)
 }
 
 } // namespace quarvel::cli
+
+namespace quarvel::cli {
+
+std::optional<SentenceTime> sentenceTimeOf(QByteArrayView line)
+{
+    const std::optional<int> time = sentenceTime(line);
+    if (!time)
+        return std::nullopt;
+    return SentenceTime{line.sliced(1, kAddressLength - 1), *time};
+}
+
+} // namespace quarvel::cli

@@ -62,3 +62,17 @@ std::optional<int> timeFieldOf(QByteArrayView type);
 std::optional<int> sentenceTime(QByteArrayView line);
 
 } // namespace quarvel::cli
+
+namespace quarvel::cli {
+
+// The time a line carries, as sentenceTime() finds it, and the talker and type of the
+// sentence ("GPRMC") that carries it.
+struct SentenceTime
+{
+    QByteArrayView address;
+    int msOfDay = 0;
+};
+
+std::optional<SentenceTime> sentenceTimeOf(QByteArrayView line);
+
+} // namespace quarvel::cli

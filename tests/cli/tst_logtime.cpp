@@ -56,14 +56,14 @@ private slots:
                                << "0+2@0 2+2@100 4+2@200" << 1200;
         QTest::newRow("lines before the first time") << QList<QByteArray>{kGsv1, kGsv2, rmc("120000"), gga("120000"), rmc("120001")}
                                                      << "0+4@0 4+1@1000" << 2000;
-        QTest::newRow("one time in every time-bearing sentence")
+        QTest::newRow("one clock: other talkers' and types' times ride with its epoch")
             << QList<QByteArray>{rmc("120000"), gga("120000.000"),
                                  nmea("GPGLL,4916.45,N,12311.12,W,120000.00,A,A"), nmea("GPZDA,120000,22,12,2026,00,00"),
                                  nmea("GNGNS,120000,4807.038,N,01131.000,E,AN,08,0.9,545.4,46.9,,"),
                                  nmea("GPGBS,120000,0.9,0.8,2.1,,,,"), nmea("GPGST,120000,1.2,0.7,0.5,45.0,0.6,0.6,1.1"),
                                  nmea("GPGRS,120000,1,0.1,-0.2,0.1,,,,,,,,,"), nmea("GLGGA,120001,,,,,0,00,,,,,,,"),
                                  nmea("BDGST,120002,1.2,0.7,0.5,45.0,0.6,0.6,1.1")}
-            << "0+8@0 8+1@1000 9+1@2000" << 3000;
+            << "0+10@0" << 1000;
         QTest::newRow("repeated times, apart") << QList<QByteArray>{rmc("120000"), kGsa, gga("120000"), kGsa, rmc("120001")}
                                                << "0+4@0 4+1@1000" << 2000;
         QTest::newRow("a step back plays as one second")
@@ -192,7 +192,7 @@ private slots:
         QTest::newRow("first epoch dated") << fix("235958") << now << qint64(-(12 * 3600 + 11 * 60 + 42));
         QTest::newRow("rounded to the nearest second") << QList<QByteArray>{rmc("114815", "221226")} << now << qint64(1);
         QTest::newRow("a date later in the log, taken back by its clock")
-            << QList<QByteArray>{gga("120000"), kGsa, gga("120001"), rmc("120002", "221226")}
+            << QList<QByteArray>{gga("120000"), kGsa, gga("120001"), rmc("120001", "221226")}
             << QDateTime(QDate(2026, 12, 22), QTime(12, 0, 0), Qt::UTC) << qint64(0);
         QTest::newRow("a date of years ago") << QList<QByteArray>{rmc("120000", "010199")}
                                              << QDateTime(QDate(2026, 12, 22), QTime(12, 0, 0), Qt::UTC)
@@ -223,8 +223,7 @@ private slots:
         QTest::newRow("AIS is good") << QByteArray("!AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0*5C") << "";
         QTest::newRow("lower-case checksum") << QByteArray("$GPGGA,120000,,,,,0,00,,,,,,,h*0d") << "";
         QTest::newRow("82 with its CR LF") << nmea("GPTXT," + QByteArray(80 - 10, 'x')) << "";
-        QTest::newRow("83 with its CR LF") << nmea("GPTXT," + QByteArray(81 - 10, 'x'))
-                                           << "83 caracteres com o CR LF, mais que os 82 permitidos";
+        QTest::newRow("83 with its CR LF: the length is a warning") << nmea("GPTXT," + QByteArray(81 - 10, 'x')) << "";
         QTest::newRow("empty") << QByteArray() << "linha vazia";
         QTest::newRow("no start") << QByteArray("GPGGA,120000") << "não começa com “$” nem com “!”; sem a soma de verificação “*hh” no fim";
         QTest::newRow("no start, a checksum") << QByteArray("GPGGA,120000*79")
@@ -256,11 +255,11 @@ private slots:
         QTest::addColumn<int>("badLines");
         QTest::addColumn<QStringList>("ending");
         QTest::newRow("none") << 0 << QStringList{"As 30 linhas são sentenças NMEA 0183 válidas."};
-        QTest::newRow("one") << 1 << QStringList{"Linha 5 de “b.nmea”: linha vazia.", "Linhas com problema: 1 de 30."};
-        QTest::newRow("twenty, all listed") << 20 << QStringList{"Linha 24 de “b.nmea”: linha vazia.", "Linhas com problema: 20 de 30."};
+        QTest::newRow("one") << 1 << QStringList{"Linha 5 de “b.nmea”: linha vazia.", "Linhas com erro: 1 de 30."};
+        QTest::newRow("twenty, all listed") << 20 << QStringList{"Linha 24 de “b.nmea”: linha vazia.", "Linhas com erro: 20 de 30."};
         QTest::newRow("twenty-one, twenty listed")
-            << 21 << QStringList{"Linha 24 de “b.nmea”: linha vazia.",
-                                 "Linhas com problema: 21 de 30; só as 20 primeiras estão listadas."};
+            << 21 << QStringList{"Linha 24 de “b.nmea”: linha vazia.", "Linhas com erro: 21 de 30.",
+                                 "Só as 20 primeiras mensagens estão listadas."};
     }
 
     void checkReportsByFileAndLine()
@@ -274,8 +273,8 @@ private slots:
             + QList<QByteArray>(22 - badLines, kGsv2);
         fill(store, lines);
         const CheckReport report = checkLines(store, {{QStringLiteral("a.nmea"), 4}, {QStringLiteral("b.nmea"), 26}});
-        QCOMPARE(report.badLines, badLines);
-        QCOMPARE(report.messages.size(), std::min(badLines, 20) + 1);
+        QCOMPARE(report.errorLines, badLines);
+        QCOMPARE(report.messages.size(), std::min(badLines, 20) + (badLines > 20 ? 2 : 1));
         QCOMPARE(report.messages.mid(report.messages.size() - ending.size()), ending);
     }
 };

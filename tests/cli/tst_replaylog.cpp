@@ -302,13 +302,14 @@ private slots:
                            "caracteres é *77.",
                            "Linha 1 de “SECOND”: byte 0x01, fora do ASCII imprimível, na coluna 8; soma de verificação "
                            "*00, mas a dos caracteres é *62.",
-                           "Linhas com problema: 2 de 4."};
+                           "Linhas com erro: 2 de 4."};
         QList<QByteArray> many(25, QByteArray("$GPTXT,no checksum"));
         QStringList listed;
         for (int line = 1; line <= 20; ++line)
             listed << QStringLiteral("Linha %1 de “SECOND”: sem a soma de verificação “*hh” no fim.").arg(line);
         QTest::newRow("twenty listed, then the count")
-            << fix("120000") << many << 1 << listed + QStringList{"Linhas com problema: 25 de 30; só as 20 primeiras estão listadas."};
+            << fix("120000") << many << 1
+            << listed + QStringList{"Linhas com erro: 25 de 30.", "Só as 20 primeiras mensagens estão listadas."};
     }
 
     void checkOnly()
@@ -344,7 +345,7 @@ private slots:
         QCOMPARE(replay.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(device.received(), wireBytes(lines + QList<QByteArray>{lines.last()}), kTimeoutMs);
         QVERIFY2(replay.messages().endsWith(QStringLiteral("Linha 3 de “%1”: linha vazia.\n"
-                                                           "quarvel-replay: Linhas com problema: 2 de 3.\n").arg(log)),
+                                                           "quarvel-replay: Linhas com erro: 2 de 3.\n").arg(log)),
                  qPrintable(replay.messages()));
     }
 
