@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
@@ -91,6 +93,15 @@ QRgb redOf(QRgb rgb)
 QRgb blueOf(QRgb rgb)
 {
     return qBlue(rgb);
+}
+
+// The tooltip on show, once there is one.
+QWidget *visibleTip()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->inherits("QTipLabel") && window->isVisible())
+            return window;
+    return nullptr;
 }
 
 QString accessible(QWidget *widget, QAccessible::Text what)
@@ -212,16 +223,65 @@ private slots:
         QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), text2->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(text2, &hover);
         QWidget *tip = nullptr;
-        QTRY_VERIFY((tip = [] {
-            for (QWidget *window : QApplication::topLevelWidgets())
-                if (window->inherits("QTipLabel") && window->isVisible())
-                    return window;
-            return static_cast<QWidget *>(nullptr);
-        }()));
+        QTRY_VERIFY((tip = visibleTip()));
         const QImage tipShot = tip->grab().toImage();
         QVERIFY2(tipShot.pixelColor(tipShot.width() / 2, 2).lightness() > 200,
                  qPrintable(tipShot.pixelColor(tipShot.width() / 2, 2).name()));
         QVERIFY(darkest(tipShot) < 60);
+    }
+
+    // Boxes and tooltips are windows of their own, which take the desktop's font (here a
+    // larger face, as desktops have by default); they are drawn in the window's face and
+    // size instead.
+    void boxesAndTooltipsTakeTheWindowsFont_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a notice box") << "notice";
+        QTest::newRow("the failed start's box") << "failed start";
+        QTest::newRow("a tooltip") << "tooltip";
+    }
+    void boxesAndTooltipsTakeTheWindowsFont()
+    {
+        QFETCH(QString, shown);
+        const QFont desktopFont = QApplication::font();
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktopFont); });
+        WindowRig rig;
+        const QFontInfo window(rig.form().font());
+        QVERIFY(QFontInfo(QApplication::font()).pointSizeF() != window.pointSizeF());
+
+        QList<QWidget *> drawn;
+        if (shown == u"tooltip") {
+            auto *text2 = control<QLineEdit>(rig.form(), "Text2");
+            QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), text2->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(text2, &hover);
+            QWidget *tip = nullptr;
+            QTRY_VERIFY((tip = visibleTip()));
+            drawn.append(tip);
+        } else {
+            if (shown == u"notice") {
+                rig.desktop().leaveOpen = true;
+                control<QLineEdit>(rig.form(), "Text1")->setText(rig.dir().devPath() + "/absent.nmea");
+                QTest::mouseClick(control<QPushButton>(rig.form(), "Command1"), Qt::LeftButton);
+            } else {
+                rig.load("A\n");
+                control<QLineEdit>(rig.form(), "Text2")->setText(QStringLiteral("9"));
+                QTest::mouseClick(control<QPushButton>(rig.form(), "Command2"), Qt::LeftButton);
+            }
+            auto *box = rig.form().findChild<QMessageBox *>();
+            QVERIFY(box);
+            // Its text, the text under it, its button.
+            for (QLabel *label : box->findChildren<QLabel *>())
+                drawn.append(label);
+            for (QAbstractButton *button : box->buttons())
+                drawn.append(button);
+            QVERIFY(drawn.size() >= 2);
+        }
+        for (const QWidget *widget : std::as_const(drawn)) {
+            const QFontInfo font(widget->font());
+            QCOMPARE(font.family(), window.family());
+            QCOMPARE(font.pointSizeF(), window.pointSizeF());
+        }
     }
 
     void whatTheLabelsShow_data()

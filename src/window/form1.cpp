@@ -164,10 +164,11 @@ void Form1::shapeTheWindow()
     QPalette palette = lightLook();
     palette.setColor(QPalette::Window, fromBgr(kWhite));
     setPalette(palette);
-    // Tooltips are windows of their own, which take the desktop's look.
-    QToolTip::setPalette(palette);
     setAutoFillBackground(true);
     setFont(msSansSerif(8, QFont::Normal));
+    // Tooltips are windows of their own, which take the desktop's look and font.
+    QToolTip::setPalette(palette);
+    QToolTip::setFont(font());
     setFixedSize(10815 / kTwipsPerPixel, 3795 / kTwipsPerPixel);
 }
 
@@ -273,8 +274,10 @@ void Form1::deliver(Handler handler)
 QMessageBox *Form1::makeBox(QMessageBox::Icon icon, const QString &text)
 {
     auto *box = new QMessageBox(icon, QLatin1String(kApplicationName), text, QMessageBox::Ok, this);
-    // A box is a window of its own, which takes the desktop's look; it keeps the window's.
+    // A box is a window of its own, which takes the desktop's look and font; it keeps the
+    // window's.
     box->setPalette(palette());
+    box->setFont(font());
     // Its texts carry what the user typed (a path, a port number): shown as written, never
     // read as markup.
     box->setTextFormat(Qt::PlainText);
