@@ -26,10 +26,24 @@ endfunction()
 
 # Installs a manual page (e.g. quarvel.1, into man1), compressed. Relative paths are
 # taken from the calling CMakeLists.txt's folder, so a program's page can live beside it.
+# The page names the files this install puts in place by where it puts them: its
+# @QUARVEL_DATA_PATH@ (the folder of the sample) is filled in when installing, from the
+# prefix the install has then, so `cmake --install --prefix` gets its own paths and the
+# package its /usr ones, whatever the build was configured with.
 function(quarvel_add_man_page page)
+    if(WIN32)
+        return()
+    endif()
+    cmake_path(ABSOLUTE_PATH page BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     get_filename_component(name ${page} NAME)
     string(REGEX MATCH "[0-9]$" section ${name})
-    quarvel_install_gzipped(${page} ${name} ${CMAKE_INSTALL_MANDIR}/man${section})
+    install(CODE "
+        set(QUARVEL_MAN_PAGE [[${page}]])
+        set(QUARVEL_MAN_OUTPUT [[${CMAKE_BINARY_DIR}/man/${name}]])
+        set(QUARVEL_MAN_DESTINATION [[${CMAKE_INSTALL_MANDIR}/man${section}]])
+        set(QUARVEL_MAN_DATA_DIR [[${QUARVEL_DATA_DIR}]])
+        set(QUARVEL_MAN_GZIP [[${QUARVEL_GZIP}]])
+        include([[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/manpage.cmake]])")
 endfunction()
 
 # Installs a program into bin/. A stripped install (cpack, cmake --install --strip) also

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and builds the .deb, unpacks it into a scratch
 # root, and checks both: every program in bin/ with its manual page, the desktop entry,
-# the AppStream metadata, the icon at every size, the sample replay file; and of the
-# package, its fields, its documentation, its binaries stripped, hardened and without
-# RUNPATH, and lintian's verdict (no error, no warning) where lintian is installed.
+# the AppStream metadata (both validators without a note), the icon at every size, the
+# sample replay file; and of the package, its fields, its documentation, its binaries
+# stripped, hardened and without RUNPATH, and lintian's verdict (no error, no warning)
+# where lintian is installed. Installed under /usr/local too (into a DESTDIR), as the
+# README does. Each install's manual pages name quarvel's files where that install put
+# them; lintian's overrides are in the package alone.
 #   check_install.sh BUILD-DIR SCRATCH-DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -20,14 +23,18 @@ fail() {
     exit 1
 }
 
-# Runs a validator where it is installed, or says that it is skipped.
+# Runs a validator where it is installed, or says that it is skipped. It passes with
+# nothing to say: a note of any level (a hint, an info, a pedantic remark) fails too.
 validate() {
     local tool=$1
-    if command -v "$tool" >/dev/null; then
-        "$@" || fail "$tool refused ${*: -1}"
-    else
+    if ! command -v "$tool" >/dev/null; then
         echo "$tool is not installed: skipped"
+        return 0
     fi
+    local report status=0
+    report=$(LC_ALL=C.UTF-8 "$@" 2>&1) || status=$?
+    report=$(grep -v '^✔ Validation was successful\.$' <<<"$report" || true)
+    [ "$status" -eq 0 ] && [ -z "$report" ] || fail "$tool on ${*: -1}: $report"
 }
 
 check_man_page() {
@@ -62,10 +69,70 @@ expect_files() {
     local metainfo
     metainfo=$(find "$root/share/metainfo" -name '*.metainfo.xml')
     [ -n "$metainfo" ] || fail "no AppStream metadata in $root/share/metainfo"
-    validate appstreamcli validate --no-net --pedantic $metainfo
+    validate appstreamcli validate --no-net --pedantic --explain $metainfo
     validate desktop-file-validate "$root/share/applications/quarvel.desktop"
+    check_languages "$root/share/applications/quarvel.desktop" $metainfo
     cmp -s "$root/share/quarvel/sample.nmea" "$source_dir/resources/sample.nmea" \
         || fail "the installed sample differs from resources/sample.nmea"
+}
+
+# The window speaks Brazilian Portuguese: the desktop entry's and the AppStream metadata's
+# translations are tagged pt_BR, and each has its English default beside it, which stores
+# show to everyone else.
+check_languages() {
+    local desktop=$1 metainfo=$2
+    python3 - "$desktop" "$metainfo" <<'PYTHON' || fail "see above"
+import re, sys, xml.etree.ElementTree as tree
+desktop, metainfo = sys.argv[1:]
+problems = []
+keys = [line.split("=", 1)[0] for line in open(desktop, encoding="utf-8") if "=" in line]
+for key in keys:
+    match = re.fullmatch(r"([A-Za-z0-9-]+)\[(.+)\]", key)
+    if match and match.group(2) != "pt_BR":
+        problems.append(f"{desktop}: {key} is not tagged pt_BR")
+    if match and match.group(1) not in keys:
+        problems.append(f"{desktop}: {key} has no English {match.group(1)}")
+lang = "{http://www.w3.org/XML/1998/namespace}lang"
+for parent in tree.parse(metainfo).iter():
+    for child in parent:
+        if child.get(lang) is None:
+            continue
+        if child.get(lang) != "pt_BR":
+            problems.append(f"{metainfo}: <{child.tag}> is tagged {child.get(lang)}, not pt_BR")
+        if not any(c.tag == child.tag and c.get(lang) is None for c in parent):
+            problems.append(f"{metainfo}: <{child.tag} xml:lang=\"pt_BR\"> has no English default")
+for problem in problems:
+    print(problem)
+sys.exit(1 if problems else 0)
+PYTHON
+}
+
+# The manual pages of an install made with PREFIX, its files now under ROOT (empty, a
+# DESTDIR or the unpacked package): every path they name of quarvel's own files is under
+# PREFIX and there under ROOT, and each page names at least one. Read as the reader sees
+# the page, roff's escapes (\-) undone.
+check_named_paths() {
+    local prefix=$1 root=$2
+    for page in "$root$prefix"/share/man/man1/*.1.gz; do
+        local shown named=0
+        shown=$(LC_ALL=C.UTF-8 MANWIDTH=1000 man -E UTF-8 -l "$page" 2>/dev/null)
+        while read -r path; do
+            path=${path%.}
+            case "$path" in
+            "$prefix"/*) ;;
+            *) fail "$(basename "$page") names $path, outside the install's prefix $prefix" ;;
+            esac
+            [ -e "$root$path" ] || fail "$(basename "$page") names $path, which this install did not put there"
+            named=$((named + 1))
+        done < <(grep -oE '/[^[:space:],;()“”"]*quarvel[^[:space:],;()“”"]*' <<<"$shown" || true)
+        [ "$named" -gt 0 ] || fail "$(basename "$page") names none of the installed files"
+    done
+}
+
+# lintian's overrides belong to the package: a plain install has none.
+expect_no_lintian_files() {
+    local tree=$1
+    [ ! -e "$tree/share/lintian" ] || fail "a plain install put lintian's files in $tree/share/lintian"
 }
 
 # No RUNPATH, stripped, and hardened for the build types that get it. Fortification is not
@@ -102,7 +169,14 @@ python3 "$here/check_sample.py" "$source_dir/resources/sample.nmea" || fail "res
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 expect_files "$scratch/prefix"
-echo "cmake --install: files in place"
+check_named_paths "$scratch/prefix" ""
+expect_no_lintian_files "$scratch/prefix"
+echo "cmake --install --prefix $scratch/prefix: files in place, named where they are"
+
+DESTDIR="$scratch/destdir" cmake --install "$build" --prefix /usr/local >/dev/null
+check_named_paths /usr/local "$scratch/destdir"
+expect_no_lintian_files "$scratch/destdir/usr/local"
+echo "cmake --install --prefix /usr/local: files named where they are"
 
 (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null)
 deb=$(ls "$scratch"/pkg/*.deb)
@@ -122,6 +196,8 @@ version=$(dpkg-deb -f "$deb" Version)
 dpkg-deb -f "$deb" Package Version Maintainer
 dpkg -x "$deb" "$scratch/root"
 expect_files "$scratch/root/usr"
+check_named_paths /usr "$scratch/root"
+[ -f "$scratch/root/usr/share/lintian/overrides/quarvel" ] || fail "the package has no lintian overrides"
 for program in "$scratch"/root/usr/bin/*; do
     check_binary "$program"
 done
