@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -120,6 +121,37 @@ private:
             comm.setPortOpen(true);
         }
     };
+
+    // Set in a run of this program in a user namespace whose group has no name.
+    static constexpr char kNamelessGroupRun[] = "QUARVEL_TEST_NAMELESS_GROUP";
+
+    // Runs one test row of this program again, as a user other than root whose group is
+    // one /etc/group lacks (a user namespace maps it onto ours), and checks that it passed.
+    static void runInNamelessGroup(const QString &row)
+    {
+        gid_t nameless = 4242;
+        while (::getgrgid(nameless))
+            ++nameless;
+        const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+        const QStringList map{QStringLiteral("--user"), QStringLiteral("--map-user=%1").arg(user),
+                              QStringLiteral("--map-group=%1").arg(nameless)};
+        QProcess trial;
+        trial.start(QStringLiteral("unshare"), map + QStringList{QStringLiteral("true")});
+        if (!trial.waitForFinished(30000) || trial.exitStatus() != QProcess::NormalExit || trial.exitCode() != 0)
+            QSKIP(qPrintable(QStringLiteral("no user namespace here (unshare --user): ")
+                             + QString::fromLocal8Bit(trial.readAllStandardError()).trimmed()
+                             + trial.errorString()));
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kNamelessGroupRun), QStringLiteral("1"));
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QStringLiteral("unshare"), map + QStringList{QCoreApplication::applicationFilePath(), row});
+        QVERIFY(run.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(run.readAll());
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("Totals: 3 passed, 0 failed, 0 skipped")), qPrintable(output));
+    }
 
 private slots:
     void startsClosedAt9600()
@@ -243,15 +275,38 @@ private slots:
         QVERIFY(!rig.comm.PortOpen());
     }
 
+    // The group of a device the user may not open is named so the user can join it: by
+    // its name, or by its number where the system has none (a user's own group missing
+    // from /etc/group, as in a container). The second case runs this same row again in a
+    // user namespace whose group is one /etc/group lacks.
+    void aPortWithoutPermissionNamesTheGroup_data()
+    {
+        QTest::addColumn<bool>("nameless");
+        QTest::newRow("the pseudo-terminal's group, as the system names it") << false;
+        QTest::newRow("a group with no name, by its number") << true;
+    }
     void aPortWithoutPermissionNamesTheGroup()
     {
+        QFETCH(bool, nameless);
+        const bool inNamespace = qEnvironmentVariableIsSet(kNamelessGroupRun);
+        if (nameless && !inNamespace) {
+            runInNamelessGroup(QStringLiteral("aPortWithoutPermissionNamesTheGroup:") + QTest::currentDataTag());
+            return;
+        }
         Rig rig;
         const QByteArray slave = QFile::encodeName(rig.device.slavePath());
+        if (inNamespace) {
+            // The owner may give the pseudo-terminal its own group.
+            QVERIFY(::chown(slave.constData(), uid_t(-1), ::getegid()) == 0);
+            QVERIFY2(!::getgrgid(::getegid()), "the namespace's group has a name");
+        }
+        struct stat before{};
+        QVERIFY(::stat(slave.constData(), &before) == 0);
+        const group *entry = ::getgrgid(before.st_gid);
+        const QString groupName = entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(before.st_gid);
         const bool root = ::geteuid() == 0;
         // Root opens anything: look at the port as nobody, through a device directory
         // nobody may walk. Anyone else is refused their own pseudo-terminal by its mode.
-        struct stat before{};
-        ::stat(slave.constData(), &before);
         if (root) {
             ::chmod(QFile::encodeName(QFileInfo(rig.dir.devPath()).path()).constData(), 0755);
             QVERIFY(::seteuid(65534) == 0);
@@ -273,7 +328,7 @@ private slots:
         QVERIFY(!rig.comm.PortOpen());
         QCOMPARE(text, QStringLiteral("A porta 1 (%1/ttyUSB0) não pôde ser aberta: sem permissão de acesso; o "
                                       "usuário precisa estar no grupo %2.")
-                           .arg(rig.dir.devPath(), QFileInfo(rig.device.slavePath()).group()));
+                           .arg(rig.dir.devPath(), groupName));
     }
 
     void aPortAnotherProgramHoldsIsBusy_data()

@@ -49,11 +49,15 @@ QString serialPortErrorText(QSerialPort::SerialPortError error)
     }
 }
 
-// The group a user joins to open the device: the device's own group, dialout on Debian.
+// The group a user joins to open the device: the device's own group, by its number where
+// the system has no name for it; dialout, as on Debian, where the device cannot be looked at.
 QString deviceGroup(const QString &device)
 {
-    const QString group = QFileInfo(device).group();
-    return group.isEmpty() ? QStringLiteral("dialout") : group;
+    const QFileInfo info(device);
+    if (!info.exists())
+        return QStringLiteral("dialout");
+    const QString group = info.group();
+    return group.isEmpty() ? QString::number(info.groupId()) : group;
 }
 
 } // namespace
