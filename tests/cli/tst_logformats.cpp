@@ -7,8 +7,11 @@
 #include "cli/sentencecheck.h"
 #include "replay/linestore.h"
 #include "support/nmea.h"
+#include "support/replayprocess.h"
 
+#include <QNetworkDatagram>
 #include <QTest>
+#include <QUdpSocket>
 
 using namespace quarvel;
 using namespace quarvel::cli;
@@ -57,6 +60,21 @@ QString describe(const LineClocks &clocks)
                                                  : first->kind == ClockSource::Kind::Prefix ? QStringLiteral("prefix")
                                                                                             : QString::fromLatin1(first->address));
     return parts.join(QStringLiteral(", "));
+}
+
+// The lines of a fixture as they go on the wire, stripped of what a logger added.
+QList<QByteArray> wireLinesOf(const QString &path, bool strip)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.isEmpty() || (strip && line.startsWith('#')))
+            continue;
+        lines << (strip ? readLogLine(line).sentence.toByteArray() : line) + "\r\n";
+    }
+    return lines;
 }
 
 QString describe(const LogClock &clock)
@@ -299,6 +317,69 @@ private slots:
         QCOMPARE(report.errorLines, 1);
         QCOMPARE(report.warnings(), 1);
         QCOMPARE(report.comments, 2);
+    }
+
+    // The program itself, over UDP: a tag-timed AIS log and a prefixed log by their own
+    // clock, as the file has them or with only the sentences; and without -t, a stripped
+    // comment takes no interval, so each sentence goes once and the last once more.
+    void playsTheLog_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("strip");
+        QTest::addColumn<QString>("notice");
+        const QString byTag = QStringLiteral("Com -t, o relógio é o campo “c:” dos blocos de etiquetas NMEA 4.10.");
+        const QString byPrefix = QStringLiteral("Com -t, o relógio é a hora que o registrador escreveu antes de cada sentença.");
+        const QStringList paced{QStringLiteral("-t"), QStringLiteral("-r"), QStringLiteral("10")};
+        QTest::newRow("tag-timed AIS") << "tag-timed-ais.nmea" << paced << false << byTag;
+        QTest::newRow("tag-timed AIS, stripped") << "tag-timed-ais.nmea" << paced + QStringList{QStringLiteral("--strip")} << true
+                                                 << byTag;
+        QTest::newRow("prefixed") << "prefixed.log" << paced << false << byPrefix;
+        QTest::newRow("prefixed, stripped") << "prefixed.log" << paced + QStringList{QStringLiteral("--strip")} << true << byPrefix;
+        QTest::newRow("prefixed, by its RMC") << "prefixed.log" << paced + QStringList{QStringLiteral("--clock"), QStringLiteral("GPRMC")}
+                                              << false << "Com -t, o relógio é a hora das sentenças GPRMC; as horas das outras "
+                                                          "sentenças vão com a época em que estão.";
+        QTest::newRow("prefixed, stripped, by the interval")
+            << "prefixed.log" << QStringList{QStringLiteral("-i"), QStringLiteral("10"), QStringLiteral("--strip")} << true
+            << "O registro tem 8 linhas em 2 épocas e vai uma linha por intervalo, mais devagar que o gravado; com -t, ele "
+               "segue o próprio ritmo.";
+    }
+
+    void playsTheLog()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, options);
+        QFETCH(bool, strip);
+        QFETCH(QString, notice);
+        const QString log = QFINDTESTDATA(QStringLiteral("../fixtures/") + fixture);
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        QList<QByteArray> datagrams;
+        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
+            while (receiver.hasPendingDatagrams())
+                datagrams.append(receiver.receiveDatagram().data());
+        });
+        quarvel::test::ReplayProcess replay(QStringLiteral(QUARVEL_REPLAY_BINARY));
+        replay.start(options + QStringList{QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("--udp"),
+                                           QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()), log});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), 30000);
+        QCOMPARE(replay.exitCode(), 0);
+        QList<QByteArray> expected = wireLinesOf(log, strip);
+        if (!options.contains(QStringLiteral("-t")))
+            expected << expected.last();
+        QTRY_COMPARE_WITH_TIMEOUT(datagrams, expected, 30000);
+        QCOMPARE(replay.messages(), QStringLiteral("quarvel-replay: %1\n").arg(notice));
+    }
+
+    void aClockTheLogHasNotIsAStartFailure()
+    {
+        quarvel::test::ReplayProcess replay(QStringLiteral(QUARVEL_REPLAY_BINARY));
+        replay.start({QStringLiteral("-t"), QStringLiteral("--clock"), QStringLiteral("GPZDA"), QStringLiteral("--udp"),
+                      QStringLiteral("127.0.0.1:9"), QFINDTESTDATA("../fixtures/prefixed.log")});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), 30000);
+        QCOMPARE(replay.exitCode(), 1);
+        QCOMPARE(replay.messages(), QStringLiteral("quarvel-replay: O registro não tem o relógio pedido com --clock: nenhuma "
+                                                   "linha traz a hora das sentenças GPZDA.\n"));
     }
 };
 
