@@ -125,10 +125,13 @@ private:
     // Set in a run of this program in a user namespace whose group has no name.
     static constexpr char kNamelessGroupRun[] = "QUARVEL_TEST_NAMELESS_GROUP";
 
-    // Runs one test row of this program again, as a user other than root whose group is
-    // one /etc/group lacks (a user namespace maps it onto ours), and checks that it passed.
-    static void runInNamelessGroup(const QString &row)
+    // Runs the current test row again in another run of this program, as a user other
+    // than root whose group is one /etc/group lacks (a user namespace maps it onto ours),
+    // and checks that it ran there and passed.
+    static void runAgainInNamelessGroup()
     {
+        const QString function = QString::fromLatin1(QTest::currentTestFunction());
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
         gid_t nameless = 4242;
         while (::getgrgid(nameless))
             ++nameless;
@@ -137,20 +140,23 @@ private:
                               QStringLiteral("--map-group=%1").arg(nameless)};
         QProcess trial;
         trial.start(QStringLiteral("unshare"), map + QStringList{QStringLiteral("true")});
-        if (!trial.waitForFinished(30000) || trial.exitStatus() != QProcess::NormalExit || trial.exitCode() != 0)
-            QSKIP(qPrintable(QStringLiteral("no user namespace here (unshare --user): ")
-                             + QString::fromLocal8Bit(trial.readAllStandardError()).trimmed()
-                             + trial.errorString()));
+        if (!trial.waitForFinished(30000) || trial.exitStatus() != QProcess::NormalExit || trial.exitCode() != 0) {
+            const QString why = trial.error() == QProcess::FailedToStart
+                ? trial.errorString()
+                : QString::fromLocal8Bit(trial.readAllStandardError()).trimmed();
+            QSKIP(qPrintable(QStringLiteral("no user namespace here (unshare --user): ") + why));
+        }
         QProcess run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QLatin1String(kNamelessGroupRun), QStringLiteral("1"));
         run.setProcessEnvironment(environment);
         run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QStringLiteral("unshare"), map + QStringList{QCoreApplication::applicationFilePath(), row});
+        run.start(QStringLiteral("unshare"),
+                  map + QStringList{QCoreApplication::applicationFilePath(), function + u':' + tag});
         QVERIFY(run.waitForFinished(60000));
         const QString output = QString::fromLocal8Bit(run.readAll());
         QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output));
-        QVERIFY2(output.contains(QStringLiteral("Totals: 3 passed, 0 failed, 0 skipped")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("PASS   : TestMSComm::%1(%2)").arg(function, tag)), qPrintable(output));
     }
 
 private slots:
@@ -290,7 +296,7 @@ private slots:
         QFETCH(bool, nameless);
         const bool inNamespace = qEnvironmentVariableIsSet(kNamelessGroupRun);
         if (nameless && !inNamespace) {
-            runInNamelessGroup(QStringLiteral("aPortWithoutPermissionNamesTheGroup:") + QTest::currentDataTag());
+            runAgainInNamelessGroup();
             return;
         }
         Rig rig;
