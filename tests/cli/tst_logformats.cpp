@@ -4,6 +4,7 @@
 
 #include "cli/lineclock.h"
 #include "cli/logclock.h"
+#include "cli/options.h"
 #include "cli/sentencecheck.h"
 #include "replay/linestore.h"
 #include "support/nmea.h"
@@ -317,6 +318,49 @@ private slots:
         QCOMPARE(report.errorLines, 1);
         QCOMPARE(report.warnings(), 1);
         QCOMPARE(report.comments, 2);
+    }
+
+    // --clock takes a clock by name, with -t only; --strip stands alone.
+    void clockAndStripOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("read");
+        const QString badClock = QStringLiteral("Relógio inválido: “%1”; use tag, prefix ou o talker e o tipo de uma sentença "
+                                                "com hora (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS), como GPZDA.");
+        QTest::newRow("none") << QStringList{"-t"} << "first clock, sent as it is";
+        QTest::newRow("tag") << QStringList{"-t", "--clock", "tag"} << "tag";
+        QTest::newRow("prefix") << QStringList{"-t", "--clock=prefix"} << "prefix";
+        QTest::newRow("a sentence") << QStringList{"-t", "--clock", "GPZDA"} << "GPZDA";
+        QTest::newRow("a talker of digits, a type with a time") << QStringList{"-t", "--clock", "24GGA"} << "24GGA";
+        QTest::newRow("a type without a time") << QStringList{"-t", "--clock", "GPGSV"} << badClock.arg("GPGSV");
+        QTest::newRow("lower case") << QStringList{"-t", "--clock", "gpzda"} << badClock.arg("gpzda");
+        QTest::newRow("a maker's own sentence") << QStringList{"-t", "--clock", "PGRMC"} << badClock.arg("PGRMC");
+        QTest::newRow("empty") << QStringList{"-t", "--clock", ""} << badClock.arg("");
+        QTest::newRow("twice") << QStringList{"-t", "--clock", "tag", "--clock", "tag"} << "A opção “--clock” foi dada mais de uma vez.";
+        QTest::newRow("without -t") << QStringList{"--clock", "tag"} << "A opção --clock vale só com -t, o ritmo do registro.";
+        QTest::newRow("strip") << QStringList{"--strip"} << "stripped";
+        QTest::newRow("strip with -t") << QStringList{"-t", "--strip"} << "first clock, stripped";
+    }
+
+    void clockAndStripOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, read);
+        const CommandLine commandLine = parseCommandLine(arguments + QStringList{"--udp", "127.0.0.1:9", "log.nmea"});
+        QString got = commandLine.error;
+        if (commandLine.action == CommandLine::Action::Replay) {
+            const std::optional<ClockSource> &clock = commandLine.options.clock;
+            const QString strip = commandLine.options.strip ? QStringLiteral("stripped") : QStringLiteral("sent as it is");
+            if (!clock)
+                got = commandLine.options.logTime ? QStringLiteral("first clock, ") + strip : strip;
+            else if (clock->kind == ClockSource::Kind::Tag)
+                got = QStringLiteral("tag");
+            else if (clock->kind == ClockSource::Kind::Prefix)
+                got = QStringLiteral("prefix");
+            else
+                got = QString::fromLatin1(clock->address);
+        }
+        QCOMPARE(got, read);
     }
 
     // The program itself, over UDP: a tag-timed AIS log and a prefixed log by their own
