@@ -111,6 +111,8 @@ void MSComm::openPort()
     };
 
     if (const int error = m_lock.acquire(device)) {
+        if (!m_lock.problem().isEmpty())
+            throw refuse(m_lock.problem());
         if (error == EBUSY)
             throw busy();
         if (error == EACCES || error == EPERM) {
@@ -131,7 +133,11 @@ void MSComm::openPort()
             throw busy();
         throw refuse(serialPortErrorText(m_port.error()));
     }
-    m_lock.shareOwnLockFile(device);
+    if (m_lock.shareOwnLockFile(device) != 0) {
+        m_port.close();
+        m_lock.release();
+        throw refuse(m_lock.problem());
+    }
 
     m_portName = portName;
     m_skipReported = false;

@@ -1,10 +1,13 @@
 #include "serial/platform.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QString>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <limits>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +21,37 @@ namespace quarvel::platform {
 int openTerminal(const QString &path)
 {
     return ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+int openPlanted(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+}
+
+void closeDescriptor(int descriptor)
+{
+    ::close(descriptor);
+}
+
+ReadResult readAtMost(int descriptor, qsizetype max)
+{
+    ReadResult result;
+    result.bytes.resize(max);
+    qsizetype got = 0;
+    while (got < max) {
+        const ssize_t n = ::read(descriptor, result.bytes.data() + got, size_t(max - got));
+        if (n > 0) {
+            got += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            result.error = errno;
+        break;
+    }
+    result.bytes.truncate(got);
+    return result;
 }
 
 WriteResult writeSome(int descriptor, QByteArrayView bytes)
@@ -46,10 +80,12 @@ int lockExclusive(int descriptor)
     return errno == EWOULDBLOCK ? EBUSY : errno;
 }
 
-bool heldExclusive(int descriptor)
+int heldExclusive(int descriptor)
 {
     int exclusive = 0;
-    return ::ioctl(descriptor, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+    if (::ioctl(descriptor, TIOCGEXCL, &exclusive) != 0)
+        return errno == ENOTTY ? 0 : errno;
+    return exclusive != 0 ? EBUSY : 0;
 }
 
 qint64 driverQueued(int descriptor)
@@ -76,6 +112,95 @@ std::optional<NodeIdentity> nodeIdentity(int descriptor)
     if (::fstat(descriptor, &node) != 0)
         return std::nullopt;
     return NodeIdentity{quint64(node.st_dev), quint64(node.st_ino), quint64(node.st_rdev)};
+}
+
+namespace {
+
+FileKind kindOf(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return FileKind::Regular;
+    case S_IFDIR:
+        return FileKind::Directory;
+    case S_IFIFO:
+        return FileKind::Fifo;
+    case S_IFSOCK:
+        return FileKind::Socket;
+    case S_IFCHR:
+        return FileKind::CharacterDevice;
+    case S_IFBLK:
+        return FileKind::BlockDevice;
+    case S_IFLNK:
+        return FileKind::SymbolicLink;
+    default:
+        return FileKind::Other;
+    }
+}
+
+FileStatus statusOf(const struct stat &node)
+{
+    return FileStatus{kindOf(node.st_mode),
+                      NodeIdentity{quint64(node.st_dev), quint64(node.st_ino), quint64(node.st_rdev)},
+                      quint32(node.st_uid), quint32(node.st_mode & 07777)};
+}
+
+} // namespace
+
+std::optional<FileStatus> fileStatus(int descriptor)
+{
+    struct stat node{};
+    if (::fstat(descriptor, &node) != 0)
+        return std::nullopt;
+    return statusOf(node);
+}
+
+std::optional<FileStatus> pathStatus(const QString &path)
+{
+    struct stat node{};
+    if (::lstat(QFile::encodeName(path).constData(), &node) != 0)
+        return std::nullopt;
+    return statusOf(node);
+}
+
+bool ownedByUs(const FileStatus &status)
+{
+    return status.owner == ::geteuid();
+}
+
+int shareForReading(int descriptor, const FileStatus &status)
+{
+    return ::fchmod(descriptor, mode_t(status.mode | S_IRGRP | S_IROTH)) == 0 ? 0 : errno;
+}
+
+Removal removeIfStill(const QString &path, const NodeIdentity &node)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QString folder = QFileInfo(path).path();
+    // A name no lock has, and that no other file there has either: a taken one is
+    // refused by the rename, and another drawn.
+    QByteArray aside;
+    for (;;) {
+        aside = QFile::encodeName(QStringLiteral("%1/.quarvel-stale-%2-%3")
+                                      .arg(folder)
+                                      .arg(::getpid())
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE) == 0)
+            break;
+        if (errno != EEXIST)
+            return Removal{Removal::Failed, errno};
+    }
+    struct stat moved{};
+    if (::lstat(aside.constData(), &moved) != 0)
+        return Removal{Removal::Failed, errno};
+    if (NodeIdentity{quint64(moved.st_dev), quint64(moved.st_ino), quint64(moved.st_rdev)} == node) {
+        if (::unlink(aside.constData()) != 0)
+            return Removal{Removal::Failed, errno};
+        return Removal{Removal::Removed};
+    }
+    if (::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) != 0 && errno != EEXIST)
+        return Removal{Removal::Failed, errno};
+    return Removal{Removal::Replaced};
 }
 
 } // namespace quarvel::platform
