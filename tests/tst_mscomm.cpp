@@ -8,6 +8,7 @@
 #include "support/wirelines.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -74,9 +75,48 @@ int flockFromAnotherProcess(int fd, int operation)
 // SerialPort makes one such call per setting (speed, parity, data bits, stop bits).
 std::atomic<int> g_tcsetattrUntilFailure{0};
 
+// Another program at work between the port component's look at a stale lock and its
+// removal: the first kill(pid, 0) that asks whether g_racedPid runs is answered, then
+// g_racerFile is renamed onto g_racedPath, or g_racedPath removed when there is no
+// racer's file. Both are set before g_racedPid is.
+std::atomic<pid_t> g_racedPid{0};
+QByteArray g_racedPath;
+QByteArray g_racerFile;
+
+// fchmod fails with this error number the next time, then works again.
+std::atomic<int> g_fchmodFailure{0};
+
 } // namespace
 
-// Reached before the C library's by every call in this program, Qt SerialPort's too.
+// Reached before the C library's by every call in this program, Qt's too.
+extern "C" int kill(pid_t pid, int signal) noexcept
+{
+    using Real = int (*)(pid_t, int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "kill"));
+    const int result = real(pid, signal);
+    const int error = errno;
+    pid_t raced = pid;
+    if (signal == 0 && pid > 0 && g_racedPid.compare_exchange_strong(raced, 0)) {
+        if (g_racerFile.isEmpty())
+            ::unlink(g_racedPath.constData());
+        else
+            ::rename(g_racerFile.constData(), g_racedPath.constData());
+    }
+    errno = error;
+    return result;
+}
+
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    using Real = int (*)(int, mode_t);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fchmod"));
+    if (const int error = g_fchmodFailure.exchange(0)) {
+        errno = error;
+        return -1;
+    }
+    return real(fd, mode);
+}
+
 extern "C" int tcsetattr(int fd, int action, const termios *settings)
 {
     using Real = int (*)(int, int, const termios *);
@@ -525,6 +565,166 @@ private slots:
         QVERIFY(own.permissions() & QFileDevice::ReadOther);
         comm.setPortOpen(false);
         QVERIFY(!QFile::exists(qtLock));
+    }
+
+    void aLockFileIsReadWhateverThePidsWidth_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // %1 is this program's own pid, which runs
+        QTest::addColumn<bool>("named"); // the message names this program as the holder
+        QTest::newRow("11 digits, zero-padded") << QByteArray("%1\n") << true;
+        QTest::newRow("20 digits, zero-padded, with minicom's names") << QByteArray("%1 minicom root\n") << true;
+        QTest::newRow("a number larger than any pid") << QByteArray("99999999999\n") << false;
+        QTest::newRow("a number past 64 bits") << QByteArray("123456789012345678901234567890\n") << false;
+        QTest::newRow("pid 0") << QByteArray("         0\n") << false;
+        QTest::newRow("no number") << QByteArray("minicom\n") << false;
+    }
+    void aLockFileIsReadWhateverThePidsWidth()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, named);
+        Rig rig;
+        const qint64 pid = QCoreApplication::applicationPid();
+        const int width = QTest::currentDataTag()[0] == '2' ? 20 : 11;
+        bytes.replace("%1", QByteArray::number(pid).rightJustified(width, '0'));
+        const QString lockPath = rig.dir.lockPath() + QStringLiteral("/LCK..ttyUSB0");
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(bytes);
+        lock.close();
+
+        rig.comm.setCommPort(1);
+        try {
+            rig.comm.setPortOpen(true);
+            QFAIL("opened a port whose lock file names no ended program");
+        } catch (const Error &error) {
+            const QString holder = bytes.contains("minicom ") ? QStringLiteral("minicom, processo %1") : QStringLiteral("processo %1");
+            QCOMPARE(error.text(), named ? QStringLiteral("A porta 1 (%1/ttyUSB0) está em uso por outro programa (%2).")
+                                               .arg(rig.dir.devPath(), holder.arg(pid))
+                                         : QStringLiteral("A porta 1 (%1/ttyUSB0) está em uso por outro programa.")
+                                               .arg(rig.dir.devPath()));
+        }
+        QVERIFY(!rig.comm.PortOpen());
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readAll(), bytes);
+    }
+
+    void aStaleLockChangedAsItIsRemovedIsLookedAtAgain_data()
+    {
+        QTest::addColumn<bool>("racerLocks"); // the other program writes a lock of its own; else it only removes
+        QTest::newRow("replaced by a running program's lock") << true;
+        QTest::newRow("removed by another program") << false;
+    }
+    void aStaleLockChangedAsItIsRemovedIsLookedAtAgain()
+    {
+        QFETCH(bool, racerLocks);
+        Rig rig;
+        const QDir locks(rig.dir.lockPath());
+        const QString lockPath = locks.filePath(QStringLiteral("LCK..ttyUSB0"));
+        const qint64 ended = endedPid();
+        QFile stale(lockPath);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray::number(ended).rightJustified(10, ' ') + '\n');
+        stale.close();
+        // The racer's lock is written beside it, and takes its place in one step.
+        const QString racerPath = locks.filePath(QStringLiteral("racer"));
+        const QByteArray racer = QByteArray::number(QCoreApplication::applicationPid()).rightJustified(10, ' ') + " racer root\n";
+        if (racerLocks) {
+            QFile file(racerPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(racer);
+        }
+        struct stat racerNode{};
+        QVERIFY(!racerLocks || ::stat(QFile::encodeName(racerPath).constData(), &racerNode) == 0);
+
+        g_racedPath = QFile::encodeName(lockPath);
+        g_racerFile = racerLocks ? QFile::encodeName(racerPath) : QByteArray();
+        g_racedPid = pid_t(ended);
+        const auto disarm = qScopeGuard([] { g_racedPid = 0; });
+        rig.comm.setCommPort(1);
+        if (racerLocks) {
+            try {
+                rig.comm.setPortOpen(true);
+                QFAIL("opened a port whose lock another running program wrote");
+            } catch (const Error &error) {
+                QCOMPARE(error.text(), QStringLiteral("A porta 1 (%1/ttyUSB0) está em uso por outro programa (racer, "
+                                                      "processo %2).")
+                                           .arg(rig.dir.devPath())
+                                           .arg(QCoreApplication::applicationPid()));
+            }
+        } else {
+            rig.comm.setPortOpen(true);
+            QVERIFY(rig.comm.PortOpen());
+        }
+        // The race did happen, after the look at the stale lock.
+        QCOMPARE(g_racedPid.load(), pid_t(0));
+        // The racer's lock stays as it wrote it, the very file, and nothing else is left.
+        const QStringList left = locks.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (!racerLocks) {
+            QCOMPARE(left, QStringList());
+            return;
+        }
+        QCOMPARE(left, QStringList{QStringLiteral("LCK..ttyUSB0")});
+        struct stat now{};
+        QVERIFY(::stat(QFile::encodeName(lockPath).constData(), &now) == 0);
+        QCOMPARE(now.st_ino, racerNode.st_ino);
+        QVERIFY(stale.open(QIODevice::ReadOnly));
+        QCOMPARE(stale.readAll(), racer);
+    }
+
+    void aPortThatFailsToOpenAfterItsLockIsTakenIsLeftFree_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("says"); // %1 is the port's path, %2 Qt SerialPort's lock file
+        QTest::newRow("the driver refuses the line settings")
+            << "settings" << "A porta 1 (%1) não pôde ser aberta: não aceita a configuração de uma porta serial.";
+        QTest::newRow("quarvel's own lock file cannot be made readable")
+            << "share"
+            << "A porta 1 (%1) não pôde ser aberta: o arquivo de bloqueio (lock) %2 não pôde ser tornado legível "
+               "para os outros programas: sem permissão de acesso.";
+    }
+    void aPortThatFailsToOpenAfterItsLockIsTakenIsLeftFree()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, says);
+        if (!m_privateLocks)
+            QSKIP("needs root and a /run/lock of its own, where Qt SerialPort writes");
+        PtyDevice device;
+        DeviceDir dir;
+        const QString path = dir.link(QStringLiteral("ttyUSB0"), device.slavePath());
+        MSComm comm(PortDirectory({dir.devPath(), dir.sysPath(), SystemPaths().locks}));
+        comm.setCommPort(1);
+        const QString qtLock = QStringLiteral("/run/lock/LCK..") + QString(path).replace(u'/', u'_');
+
+        if (failure == u"settings")
+            g_tcsetattrUntilFailure = 1;
+        else
+            g_fchmodFailure = EPERM;
+        const auto disarm = qScopeGuard([] {
+            g_tcsetattrUntilFailure = 0;
+            g_fchmodFailure = 0;
+        });
+        try {
+            comm.setPortOpen(true);
+            QFAIL("opened");
+        } catch (const Error &error) {
+            QCOMPARE(error.code(), ErrorCode::PortOpenFailed);
+            QCOMPARE(error.text(), says.replace(QStringLiteral("%2"), qtLock).arg(path));
+        }
+        QVERIFY(!comm.PortOpen());
+        // No lock is left behind, nor the exclusive mode the opening set, which outlives
+        // its descriptor while the device is open elsewhere: another program takes the
+        // port at once.
+        {
+            const OtherOpening other(device.slavePath());
+            QVERIFY(other.fd >= 0);
+            int exclusive = -1;
+            QVERIFY(::ioctl(other.fd, TIOCGEXCL, &exclusive) == 0);
+            QCOMPARE(exclusive, 0);
+            QCOMPARE(flockFromAnotherProcess(other.fd, LOCK_EX), 0);
+        }
+        QVERIFY(!QFile::exists(qtLock));
+        comm.setPortOpen(true);
+        QVERIFY(comm.PortOpen());
     }
 
     void aPulledCableIsReportedOnceAndClosesThePort()

@@ -83,10 +83,17 @@ void SerialOutput::retry()
 {
     try {
         m_port->setPortOpen(true);
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        // Why it is not back yet, said once rather than every second, and again when
+        // that changes.
+        if (error.text() != m_retryReason) {
+            m_retryReason = error.text();
+            emit notice(m_retryReason);
+        }
         return;
     }
     m_retry->stop();
+    m_retryReason.clear();
     emit notice(QStringLiteral("A porta serial %1 voltou; as linhas seguem para ela.").arg(m_name));
 }
 

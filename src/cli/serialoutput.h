@@ -36,6 +36,8 @@ private:
     QTimer *m_retry = nullptr;
     // The device, by its path.
     QString m_name;
+    // What the last reopening that failed said.
+    QString m_retryReason;
     int m_speed = 0;
 };
 

@@ -126,7 +126,12 @@ void MSComm::openPort()
     m_port.setPortName(device);
     m_settings.applyTo(m_port);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_lock.release();
+        const int exclusive = m_lock.releaseAfterFailedOpening();
+        if (exclusive != 0) {
+            throw refuse(QStringLiteral("%1; e o modo exclusivo que a abertura pôs na porta não pôde ser "
+                                        "desfeito: %2")
+                             .arg(serialPortErrorText(m_port.error()), systemErrorText(exclusive)));
+        }
         // The device itself let us in a moment ago: a refusal now is a lock file that
         // came in between.
         if (m_port.error() == QSerialPort::PermissionError)

@@ -55,6 +55,9 @@ int lockExclusive(int descriptor);
 // none does, or when the node is no terminal and so has no such mode (the opening then
 // says what it is); otherwise the system error number.
 int heldExclusive(int descriptor);
+// Takes the terminal out of exclusive mode (TIOCNXCL): 0, also for a node that is no
+// terminal, or the system error number.
+int clearExclusive(int descriptor);
 // Bytes the driver still holds to send; 0 where the driver cannot say (a pseudo-terminal).
 qint64 driverQueued(int descriptor);
 // The line is gone (hung up, unplugged), as opposed to one read that came back empty.
@@ -105,9 +108,10 @@ int shareForReading(int descriptor, const FileStatus &status);
 // another program writes a lock at path in between. Another file found there goes back
 // to its place, over nothing written there since; where yet another file has been
 // written at path meanwhile, the one found stays aside, since neither may be overwritten.
+// Changed: path no longer held the node (another file, or none), which is worth a look.
 struct Removal
 {
-    enum Outcome { Removed, Replaced, Failed } outcome = Failed;
+    enum Outcome { Removed, Changed, Failed } outcome = Failed;
     int error = 0; // the system error number, for Failed
 };
 Removal removeIfStill(const QString &path, const NodeIdentity &node);

@@ -88,6 +88,11 @@ int heldExclusive(int descriptor)
     return exclusive != 0 ? EBUSY : 0;
 }
 
+int clearExclusive(int descriptor)
+{
+    return ::ioctl(descriptor, TIOCNXCL) == 0 || errno == ENOTTY ? 0 : errno;
+}
+
 qint64 driverQueued(int descriptor)
 {
     int held = 0;
@@ -187,6 +192,9 @@ Removal removeIfStill(const QString &path, const NodeIdentity &node)
                                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE) == 0)
             break;
+        // Gone already: another program cleared it first.
+        if (errno == ENOENT)
+            return Removal{Removal::Changed};
         if (errno != EEXIST)
             return Removal{Removal::Failed, errno};
     }
@@ -200,7 +208,7 @@ Removal removeIfStill(const QString &path, const NodeIdentity &node)
     }
     if (::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) != 0 && errno != EEXIST)
         return Removal{Removal::Failed, errno};
-    return Removal{Removal::Replaced};
+    return Removal{Removal::Changed};
 }
 
 } // namespace quarvel::platform

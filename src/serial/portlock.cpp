@@ -288,6 +288,13 @@ int PortLock::shareOwnLockFile(const QString &device)
     return 0;
 }
 
+int PortLock::releaseAfterFailedOpening()
+{
+    const int error = m_descriptor < 0 ? 0 : platform::clearExclusive(m_descriptor);
+    release();
+    return error;
+}
+
 void PortLock::release()
 {
     if (m_descriptor < 0)

@@ -47,6 +47,12 @@ public:
     // the way, EBUSY for a device another program holds. Only while nothing is held.
     int acquire(const QString &device);
     void release();
+    // After an opening that failed: Qt SerialPort puts the terminal in exclusive mode as
+    // it opens, and leaves it so when the opening fails after that; the mode outlives the
+    // descriptor while any other has the terminal open, and would keep every other user
+    // off the port. Only quarvel can have set it while it held the device, so it is taken
+    // back before the device is released. 0, or the system error number that kept it.
+    int releaseAfterFailedOpening();
 
     // After the opening: quarvel's own lock file, which Qt SerialPort writes with the
     // user's umask, readable by every serial program, as theirs are. 0, or the system
