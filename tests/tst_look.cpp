@@ -3,6 +3,7 @@
 // alone, Qt's own texts. The whole program runs here under a dark Fusion desktop.
 
 #include "support/controls.h"
+#include "showntext.h"
 #include "support/windowrig.h"
 #include "window/application.h"
 #include "window/byteslabel.h"
@@ -24,8 +25,10 @@
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <memory>
 
 using namespace quarvel;
@@ -111,26 +114,28 @@ QString accessible(QWidget *widget, QAccessible::Text what)
 }
 
 // Whether a text on show holds a character that draws as nothing, reorders what follows
-// it or breaks the line; in Label1 an LF starts each received line.
+// it or breaks the line, which the naming would have shown by name; in Label1 an LF
+// starts each received line.
 bool hidesOrBreaks(const QString &text, const QString &label)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text.at(i).unicode();
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
-            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-        if (c == u'\n' && label == u"Label1")
-            continue;
-        switch (QChar::category(c)) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            return true;
-        default:
-            break;
+    const QStringList lines = label == u"Label1" ? text.split(u'\n') : QStringList{text};
+    return std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) { return shownText(line) != line; });
+}
+
+// A tooltip as the user reads it: Qt shows it as rich text, and a tooltip that is rich
+// text must hold only the plain text, with no markup of its own taken from the text.
+QString tooltipRead(const QString &tooltip)
+{
+    QTextDocument document;
+    document.setHtml(tooltip);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.fontWeight() > QFont::Normal || format.fontItalic() || format.isAnchor())
+                return QStringLiteral("<markup taken from the text>");
         }
     }
-    return false;
+    return document.toPlainText();
 }
 
 } // namespace
@@ -555,7 +560,36 @@ private slots:
         }
         const QString expected = described.join(u'\n').arg(rig.dir().devPath());
         QCOMPARE(accessible(text2, QAccessible::Description), expected);
-        QCOMPARE(text2->toolTip(), expected);
+        QCOMPARE(tooltipRead(text2->toolTip()), expected);
+    }
+
+    // What an adapter says of itself is data in the tooltip too: never read as markup,
+    // shown by name where it would break the line, one port a line.
+    void thePortBoxShowsWhatAnAdapterSaysAsText_data()
+    {
+        QTest::addColumn<QByteArray>("product");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("markup") << QByteArray("<b>x</b> <a href=\"http://x\">y</a> &lt;") << "<b>x</b> <a href=\"http://x\">y</a> &lt;";
+        QTest::newRow("a port of its own") << QByteArray("Cabo\n3 = /dev/ttyUSB9") << "Cabo<LF>3 = /dev/ttyUSB9";
+        QTest::newRow("a paragraph separator") << QByteArray("Cabo\xe2\x80\xa9<i>3</i>") << "Cabo<PS><i>3</i>";
+        QTest::newRow("an escape sequence") << QByteArray("\x1b[31mCabo") << "<ESC>[31mCabo";
+        QTest::newRow("300 characters") << QByteArray(300, 'C') << QString(64, u'C') + QChar(0x2026);
+    }
+    void thePortBoxShowsWhatAnAdapterSaysAsText()
+    {
+        QFETCH(QByteArray, product);
+        QFETCH(QString, shown);
+
+        WindowRig rig;
+        auto *text2 = control<QLineEdit>(rig.form(), "Text2");
+        rig.dir().plugUsb(QStringLiteral("ttyACM0"), QStringLiteral("1-2"), QStringLiteral("1-2:1.0"),
+                          {{"idVendor", "1546"}, {"idProduct", "01a8"}, {"manufacturer", "Acme"}, {"product", product}});
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), text2->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(text2, &hover);
+
+        const QString expected = QStringLiteral("1 = %1/ttyUSB0\n2 = %1/ttyACM0 (Acme %2)").arg(rig.dir().devPath(), shown);
+        QCOMPARE(tooltipRead(text2->toolTip()), expected);
+        QCOMPARE(accessible(text2, QAccessible::Description), expected);
     }
 
     void enterPressesTheFocusedButton_data()

@@ -50,10 +50,14 @@ private slots:
         QTest::newRow("sign alone") << "-" << "“-” não é um número de porta.";
         QTest::newRow("two signs") << "+-1" << "“+-1” não é um número de porta.";
         QTest::newRow("space inside") << "1 2" << "“1 2” não é um número de porta.";
-        QTest::newRow("one past the largest") << "32768" << "“32768” não é um número de porta.";
-        QTest::newRow("one past the smallest") << "-32769" << "“-32769” não é um número de porta.";
+        QTest::newRow("one past the largest") << "32768"
+                                              << "O número de porta 32768 está fora do intervalo de -32.768 a 32.767.";
+        QTest::newRow("one past the smallest") << "-32769"
+                                               << "O número de porta -32769 está fora do intervalo de -32.768 a 32.767.";
+        QTest::newRow("five nines") << " 99999 " << "O número de porta 99999 está fora do intervalo de -32.768 a 32.767.";
+        QTest::newRow("far below") << "-40000" << "O número de porta -40000 está fora do intervalo de -32.768 a 32.767.";
         QTest::newRow("far too long") << "99999999999999999999"
-                                      << "“99999999999999999999” não é um número de porta.";
+                                      << "O número de porta 99999999999999999999 está fora do intervalo de -32.768 a 32.767.";
         QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0661")
                                           << QString::fromUtf8("“\u0661” não é um número de porta.");
         const QString withNul = QStringLiteral("1") + QChar(u'\0');
@@ -167,29 +171,14 @@ private slots:
         test::DeviceDir dir;
         QCOMPARE(dir.ports().describe(), QStringLiteral("Nenhuma porta serial presente."));
 
-        // A sysfs as Linux lays it out: the tty's device below a USB interface, below
-        // the USB device with the maker's strings.
-        const QString usb = dir.sysPath() + QStringLiteral("/devices/pci0000:00/0000:00:14.0/usb1");
-        const auto plug = [&](const QString &tty, const QString &device, const QString &port,
-                              const QMap<QString, QByteArray> &strings) {
-            QVERIFY(QDir().mkpath(usb + device + port));
-            for (auto it = strings.begin(); it != strings.end(); ++it) {
-                QFile file(usb + device + u'/' + it.key());
-                QVERIFY(file.open(QIODevice::WriteOnly));
-                file.write(it.value() + '\n');
-            }
-            QVERIFY(QDir().mkpath(dir.sysPath() + QStringLiteral("/class/tty/") + tty));
-            QVERIFY(QFile::link(usb + device + port, dir.sysPath() + QStringLiteral("/class/tty/%1/device").arg(tty)));
-            dir.addNode(tty);
-        };
-        plug(QStringLiteral("ttyUSB0"), QStringLiteral("/1-1"), QStringLiteral("/1-1:1.0/ttyUSB0"),
-             {{"idVendor", "067b"},
-              {"idProduct", "2303"},
-              {"manufacturer", "Prolific Technology Inc."},
-              {"product", "USB-Serial Controller"},
-              {"serial", "A1B2C3"}});
-        plug(QStringLiteral("ttyACM0"), QStringLiteral("/1-2"), QStringLiteral("/1-2:1.0"),
-             {{"idVendor", "1546"}, {"idProduct", "01a8"}});
+        dir.plugUsb(QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("1-1:1.0/ttyUSB0"),
+                    {{"idVendor", "067b"},
+                     {"idProduct", "2303"},
+                     {"manufacturer", "Prolific Technology Inc."},
+                     {"product", "USB-Serial Controller"},
+                     {"serial", "A1B2C3"}});
+        dir.plugUsb(QStringLiteral("ttyACM0"), QStringLiteral("1-2"), QStringLiteral("1-2:1.0"),
+                    {{"idVendor", "1546"}, {"idProduct", "01a8"}});
         dir.addNode(QStringLiteral("ttyS0"));
         dir.setUartType(QStringLiteral("ttyS0"), 4);
         QVERIFY(QDir().mkpath(dir.devPath() + QStringLiteral("/serial/by-id")));
@@ -210,6 +199,65 @@ private slots:
         } catch (const Error &error) {
             QCOMPARE(error.text(), QStringLiteral("A porta 4 não existe; portas presentes: %1.")
                                        .arg(QString(expected).replace(u'\n', QStringLiteral(", "))));
+        }
+    }
+
+    // Whoever made the adapter wrote its strings: they show as data, by name where a
+    // character would break, hide or reorder the text, cut at 64 characters, and never
+    // make a port of their own in the list.
+    void showsWhatAnAdapterSaysAsData_data()
+    {
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown"); // the first port's line
+
+        const QString ellipsis(QChar(0x2026));
+        QTest::newRow("a port of its own in the maker") << "manufacturer" << QByteArray("Acme\n2 = /dev/ttyUSB9")
+                                                        << "1 = %1/ttyUSB0 (Acme<LF>2 = /dev/ttyUSB9 Cabo, série S1)";
+        QTest::newRow("CR LF in the product") << "product" << QByteArray("Cabo\r\n2 = /dev/ttyUSB9 (x)")
+                                              << "1 = %1/ttyUSB0 (Acme Cabo<CR><LF>2 = /dev/ttyUSB9 (x), série S1)";
+        QTest::newRow("a terminal's colour in the serial") << "serial" << QByteArray("\x1b[31mS1\x1b[0m")
+                                                           << "1 = %1/ttyUSB0 (Acme Cabo, série <ESC>[31mS1<ESC>[0m)";
+        QTest::newRow("a C1 escape in UTF-8") << "product" << QByteArray("\xc2\x9b" "2J")
+                                              << "1 = %1/ttyUSB0 (Acme <CSI>2J, série S1)";
+        QTest::newRow("a right-to-left override") << "manufacturer" << QByteArray("Acme\xe2\x80\xae" "21")
+                                                  << "1 = %1/ttyUSB0 (Acme<RLO>21 Cabo, série S1)";
+        QTest::newRow("a line separator") << "product" << QByteArray("Ca\xe2\x80\xa8" "bo")
+                                          << "1 = %1/ttyUSB0 (Acme Ca<LS>bo, série S1)";
+        QTest::newRow("markup stays text") << "product" << QByteArray("<b>x</b> &amp;")
+                                           << "1 = %1/ttyUSB0 (Acme <b>x</b> &amp;, série S1)";
+        QTest::newRow("Latin-1") << "manufacturer" << QByteArray("Jos\xe9") << "1 = %1/ttyUSB0 (José Cabo, série S1)";
+        QTest::newRow("300 characters") << "manufacturer" << QByteArray(300, 'M')
+                                        << "1 = %1/ttyUSB0 (" + QString(64, u'M') + ellipsis + " Cabo, série S1)";
+        QTest::newRow("64 characters, whole") << "serial" << QByteArray(64, '7')
+                                              << "1 = %1/ttyUSB0 (Acme Cabo, série " + QString(64, u'7') + ")";
+        QTest::newRow("names across the bound") << "serial" << QByteArray(300, '\x1b')
+                                                << "1 = %1/ttyUSB0 (Acme Cabo, série " + QStringLiteral("<ESC>").repeated(12)
+                + ellipsis + ")";
+        QTest::newRow("a character past the BMP across the bound")
+            << "product" << QByteArray(63, 'x') + "\xf0\x9f\x92\x80"
+            << "1 = %1/ttyUSB0 (Acme " + QString(63, u'x') + ellipsis + ", série S1)";
+    }
+    void showsWhatAnAdapterSaysAsData()
+    {
+        QFETCH(QString, attribute);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+
+        test::DeviceDir dir;
+        QMap<QString, QByteArray> attributes{
+            {"idVendor", "067b"}, {"idProduct", "2303"}, {"manufacturer", "Acme"}, {"product", "Cabo"}, {"serial", "S1"}};
+        attributes[attribute] = bytes;
+        dir.plugUsb(QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("1-1:1.0/ttyUSB0"), attributes);
+        dir.addNode(QStringLiteral("ttyACM0"));
+
+        const QStringList lines{shown.arg(dir.devPath()), QStringLiteral("2 = %1/ttyACM0").arg(dir.devPath())};
+        QCOMPARE(dir.ports().describe().split(u'\n'), lines);
+        try {
+            dir.ports().deviceFor(3);
+            QFAIL("a device was named");
+        } catch (const Error &error) {
+            QCOMPARE(error.text(), QStringLiteral("A porta 3 não existe; portas presentes: %1.").arg(lines.join(QStringLiteral(", "))));
         }
     }
 };

@@ -1,6 +1,7 @@
 #include "portdirectory.h"
 
 #include "error.h"
+#include "showntext.h"
 
 #include <QCollator>
 #include <QDir>
@@ -25,10 +26,22 @@ QCollator naturalOrder()
     return collator;
 }
 
+// A sysfs attribute is at most a page; a file that says more is not one.
+constexpr qint64 kSysfsMost = 4096;
+// A maker's string longer than this tells the user nothing more about the adapter.
+constexpr qsizetype kUsbStringLength = 64;
+
 QByteArray readSysfs(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    return file.open(QIODevice::ReadOnly) ? file.read(kSysfsMost).trimmed() : QByteArray();
+}
+
+// A string the adapter itself reports (maker, product, serial number): whoever made the
+// adapter wrote it, so it is shown as data, bounded, on the port's one line.
+QString usbString(const QString &path)
+{
+    return shownBytes(readSysfs(path), kUsbStringLength);
 }
 
 // The devices of the folder by their names, in the order given.
@@ -151,15 +164,15 @@ QString PortDirectory::whatItIs(const QString &device) const
     while (!usb.isEmpty() && usb.startsWith(sysRoot + u'/') && !QFileInfo::exists(usb + QStringLiteral("/idVendor")))
         usb = QFileInfo(usb).path();
     if (!usb.isEmpty() && QFileInfo::exists(usb + QStringLiteral("/idVendor"))) {
-        const QString maker = QString::fromUtf8(readSysfs(usb + QStringLiteral("/manufacturer")));
-        const QString product = QString::fromUtf8(readSysfs(usb + QStringLiteral("/product")));
+        const QString maker = usbString(usb + QStringLiteral("/manufacturer"));
+        const QString product = usbString(usb + QStringLiteral("/product"));
         const QString name = (maker + u' ' + product).trimmed();
         known.append(!name.isEmpty() ? name
                                      : QStringLiteral("USB %1:%2")
-                                           .arg(QString::fromLatin1(readSysfs(usb + QStringLiteral("/idVendor"))),
-                                                QString::fromLatin1(readSysfs(usb + QStringLiteral("/idProduct")))));
-        if (const QByteArray serial = readSysfs(usb + QStringLiteral("/serial")); !serial.isEmpty())
-            known.append(QStringLiteral("série %1").arg(QString::fromUtf8(serial)));
+                                           .arg(usbString(usb + QStringLiteral("/idVendor")),
+                                                usbString(usb + QStringLiteral("/idProduct"))));
+        if (const QString serial = usbString(usb + QStringLiteral("/serial")); !serial.isEmpty())
+            known.append(QStringLiteral("série %1").arg(serial));
     }
 
     // The name udev gives the device by what it is, which stays the same from port to port.
@@ -167,7 +180,7 @@ QString PortDirectory::whatItIs(const QString &device) const
     const QDir byId(m_paths.devices + QStringLiteral("/serial/by-id"));
     for (const QString &name : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
         if (!node.isEmpty() && QFileInfo(byId.filePath(name)).canonicalFilePath() == node)
-            known.append(byId.filePath(name));
+            known.append(shownText(byId.filePath(name)));
     }
     return known.join(QStringLiteral(", "));
 }

@@ -23,7 +23,9 @@ bool PortBox::event(QEvent *event)
 void PortBox::describePorts()
 {
     const QString ports = m_ports.describe();
-    setToolTip(ports);
+    // Never read as markup: the makers' strings in it are data. One port a line, none
+    // wrapped, however long.
+    setToolTip(QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(ports.toHtmlEscaped()));
     setAccessibleDescription(ports);
 }
 

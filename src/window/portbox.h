@@ -8,7 +8,8 @@ namespace quarvel {
 
 // The port-number box. Its tooltip, which is also its accessible description, lists
 // which device each number names right now: read again when the tooltip is about to
-// show and whenever the box takes the focus, where a screen reader reads it.
+// show and whenever the box takes the focus, where a screen reader reads it. The
+// tooltip is the list as plain text, whatever the devices call themselves.
 class PortBox : public QLineEdit
 {
     Q_OBJECT

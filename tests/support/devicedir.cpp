@@ -41,4 +41,20 @@ void DeviceDir::setUartType(const QString &name, int type)
     file.write(QByteArray::number(type) + '\n');
 }
 
+void DeviceDir::plugUsb(const QString &tty, const QString &usb, const QString &below,
+                        const QMap<QString, QByteArray> &attributes)
+{
+    const QString device = sysPath() + QStringLiteral("/devices/pci0000:00/0000:00:14.0/usb1/") + usb;
+    const QString ttyDevice = device + u'/' + below;
+    const QString ttyClass = sysPath() + QStringLiteral("/class/tty/") + tty;
+    if (!QDir().mkpath(ttyDevice) || !QDir().mkpath(ttyClass) || !QFile::link(ttyDevice, ttyClass + QStringLiteral("/device")))
+        throw std::runtime_error("cannot plug a USB device");
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+        QFile file(device + u'/' + it.key());
+        if (!file.open(QIODevice::WriteOnly) || file.write(it.value() + '\n') != it.value().size() + 1)
+            throw std::runtime_error("cannot write a sysfs entry");
+    }
+    addNode(tty);
+}
+
 } // namespace quarvel::test

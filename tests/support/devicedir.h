@@ -2,6 +2,8 @@
 
 #include "serial/portdirectory.h"
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -26,6 +28,11 @@ public:
     void addNode(const QString &name);
     // What sysfs says of a built-in UART: type 0 means there is no hardware behind it.
     void setUartType(const QString &name, int type);
+    // dev/tty as a USB adapter, laid out in sysfs as Linux does: the tty's device at
+    // usb/below ("1-1:1.0/ttyUSB0"), below the USB device usb ("1-1"), which holds the
+    // attributes (idVendor, the maker's strings), each written with the kernel's final LF.
+    void plugUsb(const QString &tty, const QString &usb, const QString &below,
+                 const QMap<QString, QByteArray> &attributes);
 
 private:
     QTemporaryDir m_root;
