@@ -1,10 +1,12 @@
 #include "portnumber.h"
 
 #include "error.h"
+#include "numbertext.h"
 
 #include <QString>
 
 #include <algorithm>
+#include <limits>
 
 namespace quarvel {
 
@@ -24,6 +26,12 @@ qint16 parsePortNumber(const QString &text)
         throw refuse();
     bool ok = false;
     const qint16 value = number.toShort(&ok);
+    if (!ok && !digits.isEmpty()) {
+        throw Error(ErrorCode::PortNumberInvalid,
+                    QStringLiteral("O número de porta %1 está fora do intervalo de %2 a %3.")
+                        .arg(number.toString(), countText(std::numeric_limits<qint16>::min()),
+                             countText(std::numeric_limits<qint16>::max())));
+    }
     if (!ok)
         throw refuse();
     return value;
