@@ -59,7 +59,8 @@ Sentence::Sentence(QByteArrayView line)
     if (size >= 3 && line[size - 3] == '*' && isHexDigit(line[size - 2]) && isHexDigit(line[size - 1]))
         m_star = size - 3;
     const qsizetype end = m_star >= 0 ? m_star : size;
-    if (end > kAddressLength && (line[0] == '$' || line[0] == '!') && line[kAddressLength] == ',') {
+    // "P" begins a maker's own sentence, whatever follows.
+    if (end > kAddressLength && (line[0] == '$' || line[0] == '!') && line[1] != 'P' && line[kAddressLength] == ',') {
         bool letters = true;
         for (qsizetype i = 3; i < kAddressLength; ++i)
             letters = letters && line[i] >= 'A' && line[i] <= 'Z';
@@ -137,8 +138,7 @@ QByteArray fieldTimeText(int msOfDay, int decimals)
         + QByteArray::number(seconds / 60 % 60).rightJustified(2, '0')
         + QByteArray::number(seconds % 60).rightJustified(2, '0');
     if (decimals > 0) {
-        const QByteArray fraction = QByteArray::number(msOfDay % 1000).rightJustified(3, '0');
-        text += '.' + (decimals <= 3 ? fraction.first(decimals) : fraction + QByteArray(decimals - 3, '0'));
+        text += '.' + QByteArray::number(msOfDay % 1000).rightJustified(3, '0').first(decimals);
     }
     return text;
 }
@@ -155,8 +155,7 @@ std::optional<int> timeFieldOf(QByteArrayView type)
 std::optional<int> sentenceTime(QByteArrayView line)
 {
     const Sentence sentence(line);
-    // "$P" begins a maker's own sentence, whatever follows.
-    if (sentence.type().isEmpty() || line[0] != '$' || line[1] == 'P')
+    if (sentence.type().isEmpty() || line[0] != '$')
         return std::nullopt;
     const std::optional<int> field = timeFieldOf(sentence.type());
     if (!field)

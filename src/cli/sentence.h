@@ -15,7 +15,8 @@ public:
     explicit Sentence(QByteArrayView line);
 
     // "$" or "!", a two-character talker and a three-letter type, then a comma: the type,
-    // "RMC" for "$GPRMC,...". Empty for a line of another shape.
+    // "RMC" for "$GPRMC,...". Empty for a line of another shape, and for a maker's own
+    // sentence ("$PGRMC,...", "$PGRME,..."), whose letters after the "P" are no type.
     QByteArrayView type() const { return m_type; }
     // Field 0 is the address ("$GPRMC"); the last field ends before the "*". Empty past the last.
     QByteArrayView field(int index) const;
@@ -49,8 +50,7 @@ struct FieldTime
 };
 
 std::optional<FieldTime> parseFieldTime(QByteArrayView field);
-// The time of day written as a field with that many decimals (at most 3 are kept exact;
-// more are written as zeros).
+// The time of day written as a field with that many decimals, from none to 3.
 QByteArray fieldTimeText(int msOfDay, int decimals);
 
 // The position of the time field of a sentence type that carries the time of its fix

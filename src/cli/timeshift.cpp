@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -52,6 +53,16 @@ int fullYear(int twoDigits)
     return twoDigits >= 80 ? 1900 + twoDigits : 2000 + twoDigits;
 }
 
+// Whether the sentence writes a date at all: a receiver without a fix leaves it empty.
+bool writesDate(const Sentence &sentence, DateForm form)
+{
+    if (form == DateForm::Ddmmyy)
+        return !sentence.field(9).isEmpty();
+    if (form == DateForm::ZdaFields)
+        return !sentence.field(2).isEmpty() || !sentence.field(3).isEmpty() || !sentence.field(4).isEmpty();
+    return false;
+}
+
 std::optional<QDate> dateOf(const Sentence &sentence, DateForm form)
 {
     QDate date;
@@ -93,20 +104,29 @@ QByteArray shiftedLine(const QByteArray &line, std::chrono::milliseconds offset)
     if (!shiftsTime(sentence.type()) || !sentence.checksumValid())
         return line;
     const int timeIndex = *timeFieldOf(sentence.type());
-    const std::optional<FieldTime> time = parseFieldTime(sentence.field(timeIndex));
+    const QByteArrayView timeField = sentence.field(timeIndex);
+    const std::optional<FieldTime> time = parseFieldTime(timeField);
     if (!time)
         return line;
+    // A time moved beside a date that is no date would make a fix of no day.
+    const DateForm form = dateFormOf(sentence.type());
+    const std::optional<QDate> date = dateOf(sentence, form);
+    if (!date && writesDate(sentence, form))
+        return line;
 
-    // The written precision is kept: the new time is rounded to its last decimal.
-    const qint64 unit = time->decimals >= 3 ? 1 : qint64(std::pow(10, 3 - time->decimals));
+    // The written precision is kept: the new time is rounded to its last decimal, and the
+    // digits past the millisecond, which whole milliseconds of offset do not change, are
+    // carried as they were.
+    const int exact = std::min(time->decimals, 3);
+    const qint64 unit = qint64(std::pow(10, 3 - exact));
     const qint64 shiftedMs = time->msOfDay + offset.count();
     const qint64 roundedMs = qint64(std::floor(double(shiftedMs) / unit + 0.5)) * unit;
     const qint64 days = qint64(std::floor(double(roundedMs) / kMsPerDay));
     const int msOfDay = int(roundedMs - days * kMsPerDay);
+    const QByteArrayView pastMs = time->decimals > 3 ? timeField.sliced(10) : QByteArrayView();
 
-    QList<Replacement> replacements{{*sentence.fieldSpan(timeIndex), fieldTimeText(msOfDay, time->decimals)}};
-    const DateForm form = dateFormOf(sentence.type());
-    if (const std::optional<QDate> date = dateOf(sentence, form)) {
+    QList<Replacement> replacements{{*sentence.fieldSpan(timeIndex), fieldTimeText(msOfDay, exact).append(pastMs)}};
+    if (date) {
         const QDate moved = date->addDays(days);
         if (form == DateForm::Ddmmyy) {
             replacements.append({*sentence.fieldSpan(9), twoDigitText(moved.day()) + twoDigitText(moved.month())

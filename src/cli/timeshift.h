@@ -15,8 +15,10 @@ namespace quarvel::cli {
 struct LogClock;
 
 // Moves the time fields of RMC, GGA, GLL, ZDA and GNS, and the dates of RMC and ZDA, by
-// one offset, and writes the sentence's checksum anew. A line whose checksum is wrong,
-// or that has none, is left as it is, as is every other line.
+// one offset, and writes the sentence's checksum anew; the time keeps every decimal it
+// was written with. A line whose checksum is wrong, or that has none, a time that is no
+// time, a sentence whose date is no date (290299), and a maker's own sentence ($P...)
+// are left as they are, as is every other line.
 QByteArray shiftedLine(const QByteArray &line, std::chrono::milliseconds offset);
 
 // The offset, in whole seconds, that gives the log's first epoch the present time and

@@ -148,6 +148,15 @@ private slots:
                                                        << nmea("GPGGA,120001,,,,,0,00,,,,,,,h");
         QTest::newRow("another talker") << nmea("GNRMC,120000,A,,,,,,221226,,,A") << qint64(1000)
                                         << nmea("GNRMC,120001,A,,,,,,221226,,,A");
+        // Past the millisecond, the digits are carried as they were: whole milliseconds
+        // of offset do not change them.
+        QTest::newRow("GGA with six decimals") << gga("123519.123456") << qint64(1000) << gga("123520.123456");
+        QTest::newRow("GGA with six decimals, past midnight") << gga("235959.999999") << qint64(1) << gga("000000.000999");
+        QTest::newRow("RMC with six decimals, across a day")
+            << rmc("235959.500001", "311226") << qint64(500) << rmc("000000.000001", "010127");
+        QTest::newRow("GGA with four decimals, by a millisecond") << gga("120000.0005") << qint64(-1) << gga("115959.9995");
+        QTest::newRow("ZDA with a date left empty") << nmea("GPZDA,120000.00,,,,,") << qint64(1000)
+                                                    << nmea("GPZDA,120001.00,,,,,");
     }
 
     void shiftsTimesAndDates()
@@ -174,6 +183,23 @@ private slots:
         QTest::newRow("not a sentence") << QByteArray("B\0\xff", 3);
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("AIS") << QByteArray("!AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0*5C");
+        // A time moved beside a date that is no date would make a fix of no day.
+        QTest::newRow("RMC of 29 February 1999") << rmc("123519", "290299");
+        QTest::newRow("RMC of a 32nd day") << rmc("123519", "320122");
+        QTest::newRow("RMC of month 13") << rmc("123519", "011326");
+        QTest::newRow("RMC of day 00") << rmc("123519", "000126");
+        QTest::newRow("RMC with a date of letters") << rmc("123519", "dd1226");
+        QTest::newRow("RMC with a date of five digits") << rmc("123519", "22126");
+        QTest::newRow("ZDA of 31 April") << nmea("GPZDA,120000.00,31,04,2026,00,00");
+        QTest::newRow("ZDA without its year") << nmea("GPZDA,120000.00,22,12,,00,00");
+        QTest::newRow("RMC with a time of seconds past 59") << rmc("123560", "221226");
+        QTest::newRow("RMC with a time cut short") << rmc("12351", "221226");
+        QTest::newRow("GGA with a decimal point and nothing after") << gga("123519.");
+        // A maker's own sentence: its letters after the "P" are no type, whatever they spell.
+        QTest::newRow("Garmin PGRMC") << nmea("PGRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
+        QTest::newRow("Garmin PGRME") << nmea("PGRME,15.0,M,45.0,M,25.0,M");
+        QTest::newRow("a maker's GGA") << nmea("PXGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+        QTest::newRow("a maker's ZDA") << nmea("PQZDA,120000,22,12,2026,00,00");
     }
 
     void leavesLinesAlone()
@@ -199,6 +225,9 @@ private slots:
                                              << qint64(QDate(1999, 1, 1).daysTo(QDate(2026, 12, 22)) * 86400);
         QTest::newRow("ZDA dates") << QList<QByteArray>{nmea("GPZDA,120000,01,06,2020,00,00")}
                                    << QDateTime(QDate(2020, 6, 2), QTime(12, 0, 10), Qt::UTC) << qint64(86410);
+        QTest::newRow("a maker's date is not the log's")
+            << QList<QByteArray>{nmea("PGRMC,120000,A,,,,,,,010199,,"), rmc("120000", "221226")}
+            << QDateTime(QDate(2026, 12, 22), QTime(12, 0, 0), Qt::UTC) << qint64(0);
         QTest::newRow("no date: by time of day") << QList<QByteArray>{gga("230000")}
                                                  << QDateTime(QDate(2026, 12, 22), QTime(1, 0, 0), Qt::UTC) << qint64(7200);
     }
