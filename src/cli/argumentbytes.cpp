@@ -52,6 +52,12 @@ QByteArray argumentBytes(const QString &text)
     QByteArray bytes;
     qsizetype plain = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {
+        // A character past the BMP is a pair whose low half may fall in the escapes' range
+        // (U+1F480 is D83D DC80): it is text, not a byte.
+        if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            ++at;
+            continue;
+        }
         if (!isEscape(text[at]))
             continue;
         bytes += QStringView(text).sliced(plain, at - plain).toUtf8();

@@ -1,6 +1,8 @@
-// quarvel-replay's command line: what each option takes and what it refuses, read
-// without the program, and the program's answer to a command line it refuses.
+// quarvel-replay's command line: each argument's bytes read as text and back, what each
+// option takes and what it refuses, read without the program, and the program's answer
+// to a command line it refuses.
 
+#include "cli/argumentbytes.h"
 #include "cli/options.h"
 #include "cli/parsertexts.h"
 
@@ -8,10 +10,13 @@
 #include <QProcess>
 #include <QTest>
 
+using quarvel::cli::argumentBytes;
+using quarvel::cli::argumentText;
 using quarvel::cli::CommandLine;
 using quarvel::cli::parseCommandLine;
 using quarvel::cli::ParserTexts;
 using quarvel::cli::ReplayOptions;
+using quarvel::cli::shownArgument;
 
 namespace {
 
@@ -55,6 +60,50 @@ class TestOptions : public QObject
     Q_OBJECT
 
 private slots:
+    // An argument is its UTF-8 where valid, every other byte a lone surrogate of its own,
+    // and back to exactly the bytes given; a message shows it as UTF-8 or as Latin-1.
+    void anArgumentIsItsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const auto escaped = [](const char *before, uchar byte, const char *after) {
+            return QString::fromUtf8(before) + QChar(char16_t(0xDC00 + byte)) + QString::fromUtf8(after);
+        };
+        QTest::newRow("ASCII") << QByteArray("track.nmea") << "track.nmea" << "track.nmea";
+        QTest::newRow("an accent") << QByteArray("rota-\xc3\xa7.nmea") << QString::fromUtf8("rota-ç.nmea")
+                                   << QString::fromUtf8("rota-ç.nmea");
+        QTest::newRow("CJK") << QByteArray("\xe8\x88\xaa\xe8\xbf\xb9.nmea") << QString::fromUtf8("航迹.nmea")
+                             << QString::fromUtf8("航迹.nmea");
+        // U+1F480 is the pair D83D DC80, whose low half is where the escapes are.
+        QTest::newRow("an emoji whose low half looks like an escape")
+            << QByteArray("track-\xf0\x9f\x92\x80.nmea") << QString::fromUtf8("track-💀.nmea") << QString::fromUtf8("track-💀.nmea");
+        QTest::newRow("an emoji at the top of the escapes' range")
+            << QByteArray("\xf0\x9f\x93\xbf") << QString::fromUtf8("\U0001F4FF") << QString::fromUtf8("\U0001F4FF");
+        QTest::newRow("an emoji outside the escapes' range") << QByteArray("\xf0\x9f\x98\x80") << QString::fromUtf8("😀")
+                                                            << QString::fromUtf8("😀");
+        QTest::newRow("Latin-1") << QByteArray("caf\xe9.nmea") << escaped("caf", 0xE9, ".nmea") << QString::fromUtf8("café.nmea");
+        QTest::newRow("an emoji, then a stray byte")
+            << QByteArray("\xf0\x9f\x92\x80\x80") << QString::fromUtf8("💀") + QChar(0xDC80) << QString::fromLatin1("\xf0\x9f\x92\x80\x80");
+        QTest::newRow("an emoji cut short") << QByteArray("a\xf0\x9f\x92")
+                                            << escaped("a", 0xF0, "") + QChar(0xDC9F) + QChar(0xDC92)
+                                            << QString::fromLatin1("a\xf0\x9f\x92");
+        QTest::newRow("a surrogate written as UTF-8 is no text")
+            << QByteArray("\xed\xb2\x80") << QString() + QChar(0xDCED) + QChar(0xDCB2) + QChar(0xDC80)
+            << QString::fromLatin1("\xed\xb2\x80");
+        QTest::newRow("an overlong slash") << QByteArray("\xc0\xaf") << QString() + QChar(0xDCC0) + QChar(0xDCAF)
+                                           << QString::fromLatin1("\xc0\xaf");
+    }
+    void anArgumentIsItsBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(argumentText(bytes), text);
+        QCOMPARE(argumentBytes(text), bytes);
+        QCOMPARE(shownArgument(text), shown);
+    }
+
     void takes_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -146,6 +195,15 @@ private slots:
                                                      << "Velocidade inválida: “09600”; use 4800, 9600, 19200, 38400, 57600 ou 115200.";
         QTest::newRow("log time with an interval") << QStringList{"-t", "-i", "200", "--pty", "l", "f"}
                                                    << "Com -t, o ritmo é o do registro: não use -i junto.";
+        QTest::newRow("a port twice") << QStringList{"-p", "1", "-p", "1", "f"} << "A porta 1 foi informada mais de uma vez.";
+        QTest::newRow("a port twice, written two ways") << QStringList{"-p", "2", "-p", "3", "--port=+02", "f"}
+                                                        << "A porta 2 foi informada mais de uma vez.";
+        QTest::newRow("a device twice") << QStringList{"-d", "/dev/ttyACM0", "--device=/dev/ttyACM0", "f"}
+                                        << "O dispositivo “/dev/ttyACM0” foi informado mais de uma vez.";
+        QTest::newRow("a port number out of range") << QStringList{"-p", "99999", "f"}
+                                                    << "O número de porta 99999 está fora do intervalo de -32.768 a 32.767.";
+        QTest::newRow("a port number far below") << QStringList{"-p", "-40000", "f"}
+                                                 << "O número de porta -40000 está fora do intervalo de -32.768 a 32.767.";
         QTest::newRow("an interval with log time after it") << QStringList{"--interval=200", "--log-time", "--pty", "l", "f"}
                                                             << "Com -t, o ritmo é o do registro: não use -i junto.";
         QTest::newRow("rate without log time") << QStringList{"-r", "2", "--pty", "l", "f"}
@@ -239,6 +297,11 @@ private slots:
         QTest::newRow("value missing") << QStringList{"f", "--pty"} << "Faltando valor após '--pty'.";
         QTest::newRow("value on a flag") << QStringList{"--quiet=yes", "--pty", "l", "f"} << "Valor inesperado após '--quiet'.";
         QTest::newRow("port not a number") << QStringList{"-p", "COM1", "f"} << "“COM1” não é um número de porta.";
+        QTest::newRow("port out of range") << QStringList{"-p", "99999", "f"}
+                                           << "O número de porta 99999 está fora do intervalo de -32.768 a 32.767.";
+        QTest::newRow("port twice") << QStringList{"-p", "1", "-p", "1", "f"} << "A porta 1 foi informada mais de uma vez.";
+        QTest::newRow("device twice") << QStringList{"-d", "/dev/ttyUSB0", "-d", "/dev/ttyUSB0", "f"}
+                                      << "O dispositivo “/dev/ttyUSB0” foi informado mais de uma vez.";
         QTest::newRow("speed not offered") << QStringList{"-s", "1200", "--pty", "l", "f"}
                                            << "Velocidade inválida: “1200”; use 4800, 9600, 19200, 38400, 57600 ou 115200.";
         QTest::newRow("log time with an interval") << QStringList{"-t", "-i", "200", "--pty", "l", "f"}
