@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace quarvel::cli {
@@ -206,18 +207,29 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
 {
     ReplayOptions &options = m_result.options;
     switch (option) {
-    case Option::Port:
+    case Option::Port: {
+        qint16 number = 0;
         try {
-            options.serialPorts.append(SerialTarget{parsePortNumber(value), QString()});
+            number = parsePortNumber(value);
         } catch (const Error &error) {
             return refuse(error.text());
         }
+        // A port opened twice would find its own lock and blame another program.
+        const auto same = [&](const SerialTarget &port) { return port.devicePath.isEmpty() && port.number == number; };
+        if (std::any_of(options.serialPorts.cbegin(), options.serialPorts.cend(), same))
+            return refuse(QStringLiteral("A porta %1 foi informada mais de uma vez.").arg(number));
+        options.serialPorts.append(SerialTarget{number, QString()});
         return true;
-    case Option::Device:
+    }
+    case Option::Device: {
         if (value.isEmpty())
             return refuse(QStringLiteral("A opção “%1” precisa de um caminho.").arg(shownName));
+        const auto same = [&](const SerialTarget &port) { return port.devicePath == value; };
+        if (std::any_of(options.serialPorts.cbegin(), options.serialPorts.cend(), same))
+            return refuse(QStringLiteral("O dispositivo “%1” foi informado mais de uma vez.").arg(value));
         options.serialPorts.append(SerialTarget{0, value});
         return true;
+    }
     case Option::Speed: {
         const QList<qint32> speeds = LineSettings::offered(LineSettings::Speeds::Replay);
         const std::optional<qint64> speed = parseCount(value, speeds.last());

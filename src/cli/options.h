@@ -80,7 +80,8 @@ struct CommandLine
 };
 
 // Reads the arguments that follow the program's name. Options and files may come in any
-// order; "--" ends the options. Output options may be repeated, one output each.
+// order; "--" ends the options. Output options may be repeated, one output each; the
+// same port number or device path twice is refused.
 CommandLine parseCommandLine(const QStringList &arguments);
 
 QString helpText();

@@ -22,10 +22,14 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
+#include <utility>
+#include <variant>
 
 namespace quarvel::cli {
 
@@ -51,6 +55,63 @@ int answer(const QString &text)
     print(stderr, QStringLiteral("quarvel-replay: Não foi possível escrever na saída padrão: %1.\n")
                       .arg(systemErrorText(error)));
     return kCannotStart;
+}
+
+int badUsage(const QString &why)
+{
+    print(stderr, QStringLiteral("quarvel-replay: %1\nUse “quarvel-replay --help” para ver as opções.\n").arg(why));
+    return kBadUsage;
+}
+
+// What the system calls the node a path names, so that two names of one port (a number
+// and a path, a path and a link to it) are known as one before either is opened: a
+// device by its number, another file by its inode; where the path names nothing, its
+// own text, and its opening then says why.
+using Node = std::variant<QByteArray, std::pair<dev_t, ino_t>, dev_t>;
+
+Node nodeOf(const QByteArray &path)
+{
+    struct stat status{};
+    if (::stat(path.constData(), &status) != 0)
+        return path;
+    if (S_ISCHR(status.st_mode))
+        return status.st_rdev;
+    return std::pair{status.st_dev, status.st_ino};
+}
+
+// A sentence that names two serial outputs that are the same port, or nothing. A port
+// number that names no device is left to its opening, which says so.
+QString samePortTwice(const QList<SerialTarget> &targets)
+{
+    const PortDirectory ports;
+    QList<std::pair<Node, QString>> seen;
+    for (const SerialTarget &target : targets) {
+        QByteArray path;
+        QString named;
+        if (!target.devicePath.isEmpty()) {
+            path = argumentBytes(target.devicePath);
+            named = QStringLiteral("o dispositivo “%1”").arg(shownArgument(target.devicePath));
+        } else {
+            try {
+                const QString device = ports.deviceFor(target.number);
+                path = QFile::encodeName(device);
+                named = QStringLiteral("a porta %1 (%2)").arg(QString::number(target.number), device);
+            } catch (const Error &) {
+                continue;
+            }
+        }
+        const Node node = nodeOf(path);
+        for (const auto &[other, otherNamed] : seen) {
+            if (other == node) {
+                QString first = otherNamed;
+                first[0] = first[0].toUpper();
+                return QStringLiteral("%1 e %2 são a mesma porta serial; informe cada porta uma vez só.")
+                    .arg(first, named);
+            }
+        }
+        seen.append({node, named});
+    }
+    return QString();
 }
 
 // Loads every file, in order, into the one store, as the window's loads do.
@@ -211,12 +272,12 @@ int runReplay(const QStringList &arguments)
     case CommandLine::Action::ListPorts:
         return answer(PortDirectory().describe() + u'\n');
     case CommandLine::Action::BadUsage:
-        print(stderr, QStringLiteral("quarvel-replay: %1\nUse “quarvel-replay --help” para ver as opções.\n")
-                          .arg(commandLine.error));
-        return kBadUsage;
+        return badUsage(commandLine.error);
     case CommandLine::Action::Replay:
         break;
     }
+    if (const QString twice = samePortTwice(commandLine.options.serialPorts); !twice.isEmpty())
+        return badUsage(twice);
     return replay(commandLine.options);
 }
 

@@ -26,11 +26,13 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
 #include <memory>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -768,17 +770,32 @@ private slots:
                                                    "cabe num datagrama UDP (65.507): ela não será enviada por UDP.\n"));
     }
 
+    // A file name is bytes: any valid UTF-8, past the BMP too, and bytes that are not
+    // UTF-8 at all reach the file as they were given.
+    void aFileNameIsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("Latin-1, as an older system or a memory card names it") << QByteArray("caf\xe9.nmea");
+        QTest::newRow("an emoji") << QByteArray("track-\xf0\x9f\x92\x80.nmea");
+        QTest::newRow("a cedilla") << QByteArray("rota-\xc3\xa7.nmea");
+        QTest::newRow("CJK") << QByteArray("\xe8\x88\xaa\xe8\xbf\xb9.nmea");
+    }
     void aFileNameIsBytes()
     {
-        // Latin-1, as an older system or a memory card names it: not UTF-8.
-        const QByteArray name = QFile::encodeName(m_dir.path()) + "/caf\xe9.nmea";
+        QFETCH(QByteArray, name);
+        const QByteArray path = QFile::encodeName(m_dir.path()) + '/' + name;
         {
             QFile file;
-            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             QVERIFY(fd >= 0);
             QVERIFY(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
             QCOMPARE(file.write(wireBytes(kLines)), wireBytes(kLines).size());
         }
+        const auto removeFile = qScopeGuard([&] { ::unlink(path.constData()); });
+        // The name as printf's octal escapes, so the shell passes its bytes as they are.
+        QString escaped;
+        for (const char byte : name)
+            escaped += uchar(byte) < 0x80 ? QString(QLatin1Char(byte)) : QStringLiteral("\\%1").arg(uchar(byte), 3, 8, QLatin1Char('0'));
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
         QList<QByteArray> datagrams;
@@ -786,12 +803,10 @@ private slots:
             while (receiver.hasPendingDatagrams())
                 datagrams.append(receiver.receiveDatagram().data());
         });
-        // Through the shell, which passes the name's bytes as they are.
         Replay replay;
         replay.start(QStringLiteral("/bin/sh"),
-                     {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --udp 127.0.0.1:%1 -c 1 -i 10 \"$(printf '%2/caf\\351.nmea')\"")
-                                                 .arg(receiver.localPort())
-                                                 .arg(m_dir.path()),
+                     {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --udp 127.0.0.1:%1 -c 1 -i 10 \"$(printf '%2/%3')\"")
+                                                 .arg(QString::number(receiver.localPort()), m_dir.path(), escaped),
                       QStringLiteral(QUARVEL_REPLAY_BINARY)});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QVERIFY2(replay.exitCode() == 0, qPrintable(replay.messages()));
@@ -799,6 +814,55 @@ private slots:
         for (const QByteArray &line : cycleOf(kLines))
             expected.append(line + "\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(datagrams, expected, kTimeoutMs);
+    }
+
+    // One port given twice, by its number and by a path, or by two paths, would open
+    // twice and the second opening would find the first's lock: it is bad usage, told
+    // before any port is opened.
+    void onePortGivenTwiceIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // PTS: the device's own path
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a number, then its device") << QStringList{"-p", "1", "-d", "/dev/ttyUSB0"}
+                                                   << "A porta 1 (/dev/ttyUSB0) e o dispositivo “/dev/ttyUSB0” são a mesma "
+                                                      "porta serial; informe cada porta uma vez só.";
+        QTest::newRow("a device, then its number") << QStringList{"--device=/dev/ttyUSB0", "--udp", "127.0.0.1:9", "-p1"}
+                                                   << "O dispositivo “/dev/ttyUSB0” e a porta 1 (/dev/ttyUSB0) são a mesma "
+                                                      "porta serial; informe cada porta uma vez só.";
+        QTest::newRow("two names of one device") << QStringList{"-d", "/dev/ttyUSB0", "-d", "PTS"}
+                                                 << "O dispositivo “/dev/ttyUSB0” e o dispositivo “PTS” são a mesma "
+                                                    "porta serial; informe cada porta uma vez só.";
+    }
+    void onePortGivenTwiceIsRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        if (!PrivateDev::available())
+            QSKIP(qPrintable(PrivateDev::why()));
+        PtyDevice device;
+        arguments.replaceInStrings(QStringLiteral("PTS"), device.slavePath());
+        // Every opening of the device, by anyone, from here on.
+        const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(opens >= 0);
+        const auto closeOpens = qScopeGuard([&] { ::close(opens); });
+        QVERIFY(::inotify_add_watch(opens, QFile::encodeName(device.slavePath()).constData(), IN_OPEN) >= 0);
+        char events[4096];
+
+        Replay replay;
+        replay.startWithPrivateDev(device.slavePath(), arguments << m_file);
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 2);
+        QCOMPARE(replay.messages(),
+                 QStringLiteral("quarvel-replay: %1\nUse “quarvel-replay --help” para ver as opções.\n")
+                     .arg(QString(error).replace(QStringLiteral("PTS"), device.slavePath())));
+        QCOMPARE(::read(opens, events, sizeof events), ssize_t(-1));
+        QCOMPARE(errno, EAGAIN);
+        // The watch sees an opening: the test's own.
+        const int fd = ::open(QFile::encodeName(device.slavePath()).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QVERIFY(::read(opens, events, sizeof events) > 0);
+        QCOMPARE(device.received(), QByteArray());
     }
 
     void portsListedByNumber()
