@@ -122,10 +122,12 @@ bool hidesOrBreaks(const QString &text, const QString &label)
     return std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) { return shownText(line) != line; });
 }
 
-// A tooltip as the user reads it: Qt shows it as rich text, and a tooltip that is rich
-// text must hold only the plain text, with no markup of its own taken from the text.
+// A tooltip as the user reads it: rich text where Qt takes it for rich text, as its
+// tooltips do, and then with no markup of its own taken from the text.
 QString tooltipRead(const QString &tooltip)
 {
+    if (!Qt::mightBeRichText(tooltip))
+        return tooltip;
     QTextDocument document;
     document.setHtml(tooltip);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -582,12 +584,15 @@ private slots:
 
         WindowRig rig;
         auto *text2 = control<QLineEdit>(rig.form(), "Text2");
+        // The adapter first: Qt guesses markup from a tooltip's first line.
+        QVERIFY(QFile::remove(rig.dir().devPath() + QStringLiteral("/ttyUSB0")));
         rig.dir().plugUsb(QStringLiteral("ttyACM0"), QStringLiteral("1-2"), QStringLiteral("1-2:1.0"),
                           {{"idVendor", "1546"}, {"idProduct", "01a8"}, {"manufacturer", "Acme"}, {"product", product}});
+        rig.dir().addNode(QStringLiteral("ttyACM1"));
         QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), text2->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(text2, &hover);
 
-        const QString expected = QStringLiteral("1 = %1/ttyUSB0\n2 = %1/ttyACM0 (Acme %2)").arg(rig.dir().devPath(), shown);
+        const QString expected = QStringLiteral("1 = %1/ttyACM0 (Acme %2)\n2 = %1/ttyACM1").arg(rig.dir().devPath(), shown);
         QCOMPARE(tooltipRead(text2->toolTip()), expected);
         QCOMPARE(accessible(text2, QAccessible::Description), expected);
     }
