@@ -175,8 +175,10 @@ private slots:
         QTest::newRow("fraction") << "1.5" << false << noNumber.arg("1.5");
         QTest::newRow("exponent") << "1e2" << false << noNumber.arg("1e2");
         QTest::newRow("hexadecimal") << "0x10" << false << noNumber.arg("0x10");
-        QTest::newRow("above 32767") << "32768" << false << noNumber.arg("32768");
-        QTest::newRow("below -32768") << "-32769" << false << noNumber.arg("-32769");
+        const QString outOfRange = QString::fromUtf8("O número de porta %1 está fora do intervalo de -32.768 a 32.767.");
+        QTest::newRow("above 32767") << "32768" << false << outOfRange.arg("32768");
+        QTest::newRow("below -32768") << "-32769" << false << outOfRange.arg("-32769");
+        QTest::newRow("far above") << "99999" << false << outOfRange.arg("99999");
         QTest::newRow("zero") << "0" << false << noPort.arg("0");
         QTest::newRow("negative") << "-1" << false << noPort.arg("-1");
         QTest::newRow("no such port") << "9" << false << noPort.arg("9");
