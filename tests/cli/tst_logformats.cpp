@@ -100,10 +100,6 @@ private slots:
         const QByteArray gprmc = rmc("221320");
         QTest::newRow("tag c: in seconds") << tag("s:r003669,c:1700000000") + kAis << "tag 1700000000000, by tag";
         QTest::newRow("tag c: in milliseconds") << tag("c:1599239526500,s:sdr") + kAis << "tag 1599239526500, by tag";
-        QTest::newRow("tag c: of 11 digits is no time") << tag("c:17000000000") + kAis << "";
-        QTest::newRow("tag c: with a letter is no time") << tag("c:170000000x") + kAis << "";
-        QTest::newRow("tag without c:") << tag("g:2-2-1278") + kAis << "";
-        QTest::newRow("unclosed tag block") << "\\c:1700000000*00" + kAis << "";
         QTest::newRow("tag and sentence: the tag wins") << tag("c:1700000000") + gprmc
                                                         << "tag 1700000000000, GPRMC 80000000, by tag";
         QTest::newRow("Unix prefix") << "1700000000 " + gprmc << "prefix 1700000000000, GPRMC 80000000, by prefix";
@@ -118,17 +114,6 @@ private slots:
         QTest::newRow("prefix, then tag: the tag wins") << "1600000000 " + tag("c:1700000000") + kAis
                                                         << "tag 1700000000000, prefix 1600000000000, by tag";
         QTest::newRow("sentence alone") << gprmc << "GPRMC 80000000, by GPRMC";
-        QTest::newRow("no time") << kGsa << "";
-        QTest::newRow("a comment has none") << "# 1700000000 " + gprmc << "";
-        QTest::newRow("prefix without a space") << "1700000000" + gprmc << "";
-        QTest::newRow("prefix, two spaces") << "1700000000  " + gprmc << "";
-        QTest::newRow("prefix before no sentence") << QByteArray("1700000000 hello") << "";
-        QTest::newRow("prefix of 8 digits") << "17000000 " + kGsa << "";
-        QTest::newRow("prefix, a point without decimals") << "1700000000. " + kGsa << "";
-        QTest::newRow("ISO prefix, 30 February") << "2023-02-30T22:13:20Z " + kGsa << "";
-        QTest::newRow("ISO prefix, 24 hours") << "2023-11-14T24:13:20Z " + kGsa << "";
-        QTest::newRow("ISO prefix, a zone of one digit") << "2023-11-14T22:13:20+3 " + kGsa << "";
-        QTest::newRow("ISO prefix, a space for the T") << "2023-11-14 22:13:20Z " + kGsa << "";
     }
 
     void clocksOfALine()
@@ -136,6 +121,34 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(QString, clocks);
         QCOMPARE(describe(lineClocks(line)), clocks);
+    }
+
+    // A clock written wrong is no time: the line goes with the line before it.
+    void noClockInAMalformedLine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        const QByteArray gprmc = rmc("221320");
+        QTest::newRow("tag c: of 11 digits is no time") << tag("c:17000000000") + kAis;
+        QTest::newRow("tag c: with a letter is no time") << tag("c:170000000x") + kAis;
+        QTest::newRow("tag without c:") << tag("g:2-2-1278") + kAis;
+        QTest::newRow("unclosed tag block") << "\\c:1700000000*00" + kAis;
+        QTest::newRow("no time") << kGsa;
+        QTest::newRow("a comment has none") << "# 1700000000 " + gprmc;
+        QTest::newRow("prefix without a space") << "1700000000" + gprmc;
+        QTest::newRow("prefix, two spaces") << "1700000000  " + gprmc;
+        QTest::newRow("prefix before no sentence") << QByteArray("1700000000 hello");
+        QTest::newRow("prefix of 8 digits") << "17000000 " + kGsa;
+        QTest::newRow("prefix, a point without decimals") << "1700000000. " + kGsa;
+        QTest::newRow("ISO prefix, 30 February") << "2023-02-30T22:13:20Z " + kGsa;
+        QTest::newRow("ISO prefix, 24 hours") << "2023-11-14T24:13:20Z " + kGsa;
+        QTest::newRow("ISO prefix, a zone of one digit") << "2023-11-14T22:13:20+3 " + kGsa;
+        QTest::newRow("ISO prefix, a space for the T") << "2023-11-14 22:13:20Z " + kGsa;
+    }
+
+    void noClockInAMalformedLine()
+    {
+        QFETCH(QByteArray, line);
+        QCOMPARE(describe(lineClocks(line)), QString());
     }
 
     // The epochs follow one clock; the times of the others ride with them.
