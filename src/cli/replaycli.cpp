@@ -160,9 +160,9 @@ std::optional<LogClock> logClockFor(const ReplayOptions &options, const LineStor
             : QStringLiteral("; as horas das outras sentenças vão com a época em que estão");
         console.message(QStringLiteral("Com -t, o relógio é %1%2.").arg(clockText(clock->source), others));
     } else if (clock && store.count() >= 2 * clock->epochs.size()) {
-        // Several lines a fix, one an interval: the log plays several times slower than it was recorded.
-        console.message(QStringLiteral("O registro tem %1 linhas em %2 épocas e vai uma linha por intervalo, mais "
-                                       "devagar que o gravado; com -t, ele segue o próprio ritmo.")
+        // Several lines a fix, one an interval: the log goes at another pace than it was recorded at.
+        console.message(QStringLiteral("O registro tem %1 linhas em %2 épocas e vai uma linha por intervalo, não "
+                                       "no ritmo em que foi gravado; com -t, ele segue o próprio ritmo.")
                             .arg(countText(store.count()), countText(clock->epochs.size())));
     }
     return clock;

@@ -398,8 +398,8 @@ private slots:
                                                           "sentenças vão com a época em que estão.";
         QTest::newRow("prefixed, stripped, by the interval")
             << "prefixed.log" << QStringList{QStringLiteral("-i"), QStringLiteral("10"), QStringLiteral("--strip")} << true
-            << "O registro tem 8 linhas em 2 épocas e vai uma linha por intervalo, mais devagar que o gravado; com -t, ele "
-               "segue o próprio ritmo.";
+            << "O registro tem 8 linhas em 2 épocas e vai uma linha por intervalo, não no ritmo em que foi gravado; com "
+               "-t, ele segue o próprio ritmo.";
     }
 
     void playsTheLog()
