@@ -98,8 +98,8 @@ void Replayer::tick()
         line = takeNextLine(m_store, m_lineCursor);
     if (line)
         m_shown = *line;
-    // Stripped, a log of comments alone has nothing to send.
-    if (!m_strip || !readLogLine(m_shown).comment) {
+    // Stripped, a log of comments alone has nothing to send: its cycle is the wrap tick alone.
+    if (!m_strip || m_cycleTicks > 1) {
         const QByteArray wire = wireLineFor(m_shown, m_ticks / m_cycleTicks);
         for (Output *output : std::as_const(m_outputs))
             output->send(wire);

@@ -11,6 +11,7 @@
 #include "support/replayprocess.h"
 
 #include <QNetworkDatagram>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -426,6 +427,26 @@ private slots:
             expected << expected.last();
         QTRY_COMPARE_WITH_TIMEOUT(datagrams, expected, 30000);
         QCOMPARE(replay.messages(), QStringLiteral("quarvel-replay: %1\n").arg(notice));
+    }
+
+    // Stripped, a log of comments alone sends nothing at all, and still ends its cycles.
+    void commentsAloneSendNothing()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("comments.log")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("# gpsd's header\n#\n") > 0);
+        file.close();
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        quarvel::test::ReplayProcess replay(QStringLiteral(QUARVEL_REPLAY_BINARY));
+        replay.start({QStringLiteral("--strip"), QStringLiteral("-i"), QStringLiteral("10"), QStringLiteral("-c"),
+                      QStringLiteral("3"), QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()),
+                      file.fileName()});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), 30000);
+        QCOMPARE(replay.exitCode(), 0);
+        // A datagram sent before the end would be waiting by now: the sender and this socket share the machine.
+        QVERIFY(!receiver.hasPendingDatagrams());
     }
 
     void aClockTheLogHasNotIsAStartFailure()
