@@ -75,13 +75,26 @@ int flockFromAnotherProcess(int fd, int operation)
 // SerialPort makes one such call per setting (speed, parity, data bits, stop bits).
 std::atomic<int> g_tcsetattrUntilFailure{0};
 
-// Another program at work between the port component's look at a stale lock and its
-// removal: the first kill(pid, 0) that asks whether g_racedPid runs is answered, then
-// g_racerFile is renamed onto g_racedPath, or g_racedPath removed when there is no
-// racer's file. Both are set before g_racedPid is.
-std::atomic<pid_t> g_racedPid{0};
+// Another program at work as the port component removes a stale lock: once the first
+// kill(pid, 0) that asks whether g_racedPid runs is answered (between the look at the lock
+// and its removal), or once the first unlink() in g_racedFolder is done (right after the
+// removal), as g_raceAt says, g_racerFile is renamed onto g_racedPath, or g_racedPath
+// removed when there is no racer's file. All are set before g_raceArmed is.
+enum class RaceAt { Check, Removal };
+std::atomic<bool> g_raceArmed{false};
+RaceAt g_raceAt = RaceAt::Check;
+pid_t g_racedPid = 0;
+QByteArray g_racedFolder;
 QByteArray g_racedPath;
 QByteArray g_racerFile;
+
+void race()
+{
+    if (g_racerFile.isEmpty())
+        ::unlink(g_racedPath.constData());
+    else
+        ::rename(g_racerFile.constData(), g_racedPath.constData());
+}
 
 // fchmod fails with this error number the next time, then works again.
 std::atomic<int> g_fchmodFailure{0};
@@ -95,13 +108,22 @@ extern "C" int kill(pid_t pid, int signal) noexcept
     static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "kill"));
     const int result = real(pid, signal);
     const int error = errno;
-    pid_t raced = pid;
-    if (signal == 0 && pid > 0 && g_racedPid.compare_exchange_strong(raced, 0)) {
-        if (g_racerFile.isEmpty())
-            ::unlink(g_racedPath.constData());
-        else
-            ::rename(g_racerFile.constData(), g_racedPath.constData());
-    }
+    if (g_raceArmed.load(std::memory_order_acquire) && g_raceAt == RaceAt::Check && signal == 0
+        && pid == g_racedPid && g_raceArmed.exchange(false))
+        race();
+    errno = error;
+    return result;
+}
+
+extern "C" int unlink(const char *path) noexcept
+{
+    using Real = int (*)(const char *);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "unlink"));
+    const int result = real(path);
+    const int error = errno;
+    if (g_raceArmed.load(std::memory_order_acquire) && g_raceAt == RaceAt::Removal
+        && QByteArrayView(path).startsWith(g_racedFolder) && g_raceArmed.exchange(false))
+        race();
     errno = error;
     return result;
 }
@@ -611,12 +633,15 @@ private slots:
     void aStaleLockChangedAsItIsRemovedIsLookedAtAgain_data()
     {
         QTest::addColumn<bool>("racerLocks"); // the other program writes a lock of its own; else it only removes
-        QTest::newRow("replaced by a running program's lock") << true;
-        QTest::newRow("removed by another program") << false;
+        QTest::addColumn<bool>("afterRemoval"); // it does so right after the removal; else just before
+        QTest::newRow("replaced by a running program's lock before its removal") << true << false;
+        QTest::newRow("removed by another program before its removal") << false << false;
+        QTest::newRow("a running program's lock written right after its removal") << true << true;
     }
     void aStaleLockChangedAsItIsRemovedIsLookedAtAgain()
     {
         QFETCH(bool, racerLocks);
+        QFETCH(bool, afterRemoval);
         Rig rig;
         const QDir locks(rig.dir.lockPath());
         const QString lockPath = locks.filePath(QStringLiteral("LCK..ttyUSB0"));
@@ -636,10 +661,13 @@ private slots:
         struct stat racerNode{};
         QVERIFY(!racerLocks || ::stat(QFile::encodeName(racerPath).constData(), &racerNode) == 0);
 
+        g_raceAt = afterRemoval ? RaceAt::Removal : RaceAt::Check;
+        g_racedPid = pid_t(ended);
+        g_racedFolder = QFile::encodeName(locks.path() + u'/');
         g_racedPath = QFile::encodeName(lockPath);
         g_racerFile = racerLocks ? QFile::encodeName(racerPath) : QByteArray();
-        g_racedPid = pid_t(ended);
-        const auto disarm = qScopeGuard([] { g_racedPid = 0; });
+        g_raceArmed.store(true, std::memory_order_release);
+        const auto disarm = qScopeGuard([] { g_raceArmed = false; });
         rig.comm.setCommPort(1);
         if (racerLocks) {
             try {
@@ -656,7 +684,7 @@ private slots:
             QVERIFY(rig.comm.PortOpen());
         }
         // The race did happen, after the look at the stale lock.
-        QCOMPARE(g_racedPid.load(), pid_t(0));
+        QVERIFY(!g_raceArmed.load());
         // The racer's lock stays as it wrote it, the very file, and nothing else is left.
         const QStringList left = locks.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         if (!racerLocks) {

@@ -24,9 +24,10 @@ constexpr qsizetype kLockFileMax = 256;
 constexpr qint64 kPidMax = std::numeric_limits<qint32>::max();
 // A program's name is shown in a message: longer ones are not names.
 constexpr qsizetype kProgramMax = 32;
-// A stale lock that is replaced as it is being removed is read again, as the lock of the
-// program that wrote it; one that keeps changing is taken for a held port.
-constexpr int kLooks = 3;
+// The path is looked at again after a stale lock is removed, or found changed as it was
+// being removed: what another program wrote there meanwhile is that program's lock. A path
+// that keeps changing is taken for a held port.
+constexpr int kLooks = 4;
 
 bool isBlank(char c)
 {
@@ -243,8 +244,6 @@ int PortLock::checkLockFile(const QString &path)
         // Its program has ended: the lock is stale, and like serial programs we clear
         // it, so that the opening can write its own; but only the very file read.
         const platform::Removal removal = platform::removeIfStill(path, status->node);
-        if (removal.outcome == platform::Removal::Removed)
-            return 0;
         if (removal.outcome == platform::Removal::Failed) {
             return refuse(removal.error,
                           QStringLiteral("o arquivo de bloqueio (lock) %1 é de um programa que já terminou "
