@@ -1,5 +1,6 @@
 #include "tcpoutput.h"
 
+#include "cli/endpointtext.h"
 #include "numbertext.h"
 
 #include <QHostAddress>
@@ -22,13 +23,6 @@ namespace {
 // the tick.
 constexpr qsizetype kReadPerWakeUp = 64 * 1024;
 
-QString endpoint(const QHostAddress &address, quint16 port)
-{
-    return address.protocol() == QAbstractSocket::IPv6Protocol
-        ? QStringLiteral("[%1]:%2").arg(address.toString()).arg(port)
-        : QStringLiteral("%1:%2").arg(address.toString()).arg(port);
-}
-
 QString peerOf(int descriptor)
 {
     sockaddr_storage peer{};
@@ -38,7 +32,7 @@ QString peerOf(int descriptor)
     QHostAddress address(reinterpret_cast<const sockaddr *>(&peer));
     const quint16 port = ntohs(peer.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 &>(peer).sin6_port
                                                           : reinterpret_cast<const sockaddr_in &>(peer).sin_port);
-    return endpoint(address, port);
+    return endpointText(address, port);
 }
 
 // Qt's Portuguese for these comes only where its translations are installed; these hold
@@ -219,7 +213,7 @@ TcpOutput::TcpOutput(const TcpTarget &target, QObject *parent)
 {
     if (!m_listener->listen(target.address, target.port)) {
         throw StartFailure{QStringLiteral("Não foi possível escutar em TCP %1: %2.")
-                               .arg(endpoint(target.address, target.port),
+                               .arg(endpointText(target.address, target.port),
                                     listenFailureText(m_listener->serverError()))};
     }
     connect(m_listener, &TcpListener::connection, this, &TcpOutput::accept);
@@ -227,7 +221,7 @@ TcpOutput::TcpOutput(const TcpTarget &target, QObject *parent)
 
 QString TcpOutput::address() const
 {
-    return endpoint(m_listener->serverAddress(), m_listener->serverPort());
+    return endpointText(m_listener->serverAddress(), m_listener->serverPort());
 }
 
 void TcpOutput::accept(qintptr descriptor)

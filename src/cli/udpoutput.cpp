@@ -1,5 +1,6 @@
 #include "udpoutput.h"
 
+#include "cli/endpointtext.h"
 #include "numbertext.h"
 #include "replay/linestore.h"
 #include "replay/replaytick.h"
@@ -13,7 +14,7 @@ UdpOutput::UdpOutput(const UdpTarget &target, QObject *parent)
     : Output(parent)
     , m_socket(new QUdpSocket(this))
     , m_port(target.port)
-    , m_shownTarget(QStringLiteral("%1:%2").arg(target.host).arg(target.port))
+    , m_shownTarget(endpointText(target.host, target.port))
 {
     if (!m_address.setAddress(target.host)) {
         const QHostInfo found = QHostInfo::fromName(target.host);
