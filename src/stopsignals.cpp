@@ -32,10 +32,12 @@ void onStopSignal(int)
 StopSignals::StopSignals(QObject *parent)
     : QObject(parent)
 {
-    if (::pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        throw Error(ErrorCode::StopSignalsUnavailable,
-                    QStringLiteral("Não foi possível preparar os sinais de parada: %1.").arg(systemErrorText(errno)));
-    }
+    const auto unavailable = [](int error) {
+        return Error(ErrorCode::StopSignalsUnavailable,
+                     QStringLiteral("Não foi possível preparar os sinais de parada: %1.").arg(systemErrorText(error)));
+    };
+    if (::pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        throw unavailable(errno);
     auto *notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &StopSignals::drain);
 
@@ -43,15 +45,36 @@ StopSignals::StopSignals(QObject *parent)
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : kStopSignals)
-        ::sigaction(signal, &action, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (const int signal : kStopSignals) {
+        if (::sigaction(signal, &action, nullptr) != 0) {
+            const int error = errno;
+            closePipe();
+            throw unavailable(error);
+        }
+    }
+    if (::sigaction(SIGPIPE, &ignore, nullptr) != 0) {
+        const int error = errno;
+        closePipe();
+        throw unavailable(error);
+    }
 }
 
 StopSignals::~StopSignals()
 {
+    // Made first and gone last, this goes when everything else of the program has been
+    // let go (the links removed, the ports closed, their locks removed): a stop signal
+    // that comes after has nothing left to stop, and is absorbed rather than cutting
+    // the exit short.
     for (const int signal : kStopSignals)
-        ::signal(signal, SIG_DFL);
+        ::signal(signal, SIG_IGN);
+    closePipe();
+}
+
+void StopSignals::closePipe()
+{
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;

@@ -1,6 +1,8 @@
 #include "console.h"
 
+#include "errorwriter.h"
 #include "serial/platform.h"
+#include "systemerror.h"
 
 #include <QSocketNotifier>
 
@@ -19,11 +21,6 @@ constexpr char kProgramName[] = "quarvel-replay: ";
 // Back to the start of the line and clear it.
 constexpr char kClearLine[] = "\r\033[K";
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    return platform::writeSome(fd, bytes).written == bytes.size();
-}
-
 // A non-blocking send takes what the socket has room for in one call.
 platform::WriteResult sendNow(int socket, QByteArrayView bytes)
 {
@@ -41,21 +38,23 @@ int terminalWidth()
 
 } // namespace
 
-Console::Console(bool copyReceived)
-    : m_copyReceived(copyReceived)
+Console::Console(bool copyReceived, ErrorWriter &errors)
+    : m_errors(errors)
+    , m_copyReceived(copyReceived)
     , m_statusShown(::isatty(STDERR_FILENO) == 1)
     , m_sharesTerminal(m_statusShown && ::isatty(STDOUT_FILENO) == 1)
 {
     // Standard output's file description is shared with whatever started the program (a
     // shell, the next program in a pipeline, standard error after 2>&1): it is never made
-    // non-blocking. A socket is written with a non-blocking send instead; a pipe is opened
-    // anew, a description of our own.
+    // non-blocking. A socket is written with a non-blocking send instead; a pipe or a
+    // terminal (stopped with Ctrl-S, it would hold every write) is opened anew, a
+    // description of our own.
     struct stat output{};
     if (copyReceived && ::fstat(STDOUT_FILENO, &output) == 0) {
         if (S_ISSOCK(output.st_mode))
             m_outputIsSocket = true;
-        else if (S_ISFIFO(output.st_mode))
-            m_ownOutput = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        else if (S_ISFIFO(output.st_mode) || S_ISCHR(output.st_mode))
+            m_ownOutput = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     }
     if (m_outputIsSocket || m_ownOutput >= 0) {
         m_outputWritable = std::make_unique<QSocketNotifier>(m_outputIsSocket ? STDOUT_FILENO : m_ownOutput,
@@ -72,7 +71,7 @@ Console::~Console()
     if (m_outputWritable && m_copyReceived)
         writeOutput();
     if (m_statusShown && !m_status.isEmpty())
-        writeError(kClearLine);
+        m_errors.status(kClearLine);
     if (m_ownOutput >= 0)
         ::close(m_ownOutput);
 }
@@ -84,12 +83,13 @@ void Console::copyReceived(const QByteArray &bytes)
     // On the same terminal, what the devices send takes the status line's row; the
     // status line comes back once their text has ended its line.
     if (m_sharesTerminal && m_receivedLineEnded && !m_status.isEmpty())
-        writeError(kClearLine);
+        m_errors.status(kClearLine);
     if (m_sharesTerminal)
         m_receivedLineEnded = bytes.endsWith('\n');
     if (!m_outputWritable) {
-        if (!writeAll(STDOUT_FILENO, bytes))
-            stopCopying();
+        const platform::WriteResult result = platform::writeSome(STDOUT_FILENO, bytes);
+        if (result.written < bytes.size())
+            stopCopying(result.error);
         else
             drawStatus();
         return;
@@ -113,16 +113,23 @@ void Console::writeOutput()
     m_outputPending.remove(0, result.written);
     if (result.error != 0) {
         m_outputPending.clear();
-        stopCopying();
+        stopCopying(result.error);
     }
     m_outputWritable->setEnabled(!m_outputPending.isEmpty());
 }
 
-void Console::stopCopying()
+void Console::stopCopying(int error)
 {
-    // Whoever read standard output has gone (a closed pipe): stop copying, say so once.
+    // Whoever read standard output has gone (a closed pipe), or it takes nothing more (a
+    // full disk): stop copying, say why once.
     m_copyReceived = false;
-    message(QStringLiteral("A saída padrão foi fechada; o que os dispositivos enviam não será mais copiado."));
+    if (error == EPIPE || error == ECONNRESET || error == 0) {
+        message(QStringLiteral("A saída padrão foi fechada; o que os dispositivos enviam não será mais copiado."));
+        return;
+    }
+    message(QStringLiteral("Não foi possível escrever na saída padrão: %1; o que os dispositivos enviam não "
+                           "será mais copiado.")
+                .arg(systemErrorText(error)));
 }
 
 void Console::message(const QString &text)
@@ -139,7 +146,7 @@ void Console::message(const QString &text)
     if (!sentence.isEmpty())
         sentence[0] = sentence[0].toUpper();
     bytes += kProgramName + sentence.toLocal8Bit() + '\n';
-    writeError(bytes);
+    m_errors.notice(bytes);
     drawStatus();
 }
 
@@ -156,12 +163,7 @@ void Console::setStatus(const QString &text)
 void Console::drawStatus()
 {
     if (m_statusShown && !m_status.isEmpty() && m_receivedLineEnded)
-        writeError(kClearLine + m_status);
-}
-
-void Console::writeError(const QByteArray &bytes)
-{
-    writeAll(STDERR_FILENO, bytes);
+        m_errors.status(kClearLine + m_status);
 }
 
 } // namespace quarvel::cli

@@ -7,20 +7,25 @@
 
 class QSocketNotifier;
 
+namespace quarvel {
+class ErrorWriter;
+}
+
 namespace quarvel::cli {
 
 // Standard output carries the bytes the devices send back, exactly; standard error the
-// program's messages and, on a terminal only, one status line rewritten in place.
+// program's messages and, on a terminal only, one status line rewritten in place, both
+// through the writer that never waits.
 //
-// A pipe or a socket on standard output is written without waiting: a reader there that
-// stalls must not stall the replay. What it has not taken waits, up to kOutputBacklog;
+// A pipe, a terminal or a socket on standard output is written without waiting: a reader
+// there that stalls must not stall the replay. What it has not taken waits, up to kOutputBacklog;
 // past that, what the devices send is left out, and the user told once.
 class Console
 {
 public:
     static constexpr qsizetype kOutputBacklog = 1024 * 1024;
 
-    explicit Console(bool copyReceived);
+    Console(bool copyReceived, ErrorWriter &errors);
     ~Console();
 
     Console(const Console &) = delete;
@@ -35,10 +40,11 @@ public:
 
 private:
     void writeOutput();
-    void stopCopying();
-    void writeError(const QByteArray &bytes);
+    // error: why the last write failed, 0 when the reader simply took nothing more.
+    void stopCopying(int error);
     void drawStatus();
 
+    ErrorWriter &m_errors;
     bool m_copyReceived = true;
     const bool m_statusShown = false;
     // Standard output is that same terminal.
@@ -48,9 +54,9 @@ private:
     QByteArray m_status;
     // Standard output is a socket, written without waiting.
     bool m_outputIsSocket = false;
-    // Standard output is a pipe: the same pipe, opened anew without waiting.
+    // Standard output is a pipe or a terminal: the same one, opened anew without waiting.
     int m_ownOutput = -1;
-    // Set for a pipe or a socket on standard output: room there for what waits.
+    // Set for a pipe, a terminal or a socket on standard output: room there for what waits.
     std::unique_ptr<QSocketNotifier> m_outputWritable;
     QByteArray m_outputPending;
     bool m_outputLossTold = false;

@@ -12,6 +12,7 @@
 #include "cli/tcpoutput.h"
 #include "cli/udpoutput.h"
 #include "error.h"
+#include "errorwriter.h"
 #include "numbertext.h"
 #include "quarvel/version.h"
 #include "replay/linestore.h"
@@ -27,6 +28,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 #include <utility>
 #include <variant>
@@ -37,29 +39,32 @@ namespace {
 
 enum ExitStatus { kDone = 0, kCannotStart = 1, kBadUsage = 2 };
 
-// Whether the whole text reached the stream.
-bool print(FILE *stream, const QString &text)
+// Whether the whole text reached standard output.
+bool print(const QString &text)
 {
     const QByteArray bytes = text.toLocal8Bit();
-    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size());
-    return std::fflush(stream) == 0 && written;
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+    return std::fflush(stdout) == 0 && written;
 }
 
 // An answer on standard output (the help, the version, the port list) that did not get
 // there, a full disk or a closed pipe, is a failure, not a success.
-int answer(const QString &text)
+int answer(const QString &text, ErrorWriter &errors)
 {
-    if (print(stdout, text))
+    if (print(text))
         return kDone;
     const int error = errno;
-    print(stderr, QStringLiteral("quarvel-replay: Não foi possível escrever na saída padrão: %1.\n")
-                      .arg(systemErrorText(error)));
+    errors.notice(QStringLiteral("quarvel-replay: Não foi possível escrever na saída padrão: %1.\n")
+                      .arg(systemErrorText(error))
+                      .toLocal8Bit());
     return kCannotStart;
 }
 
-int badUsage(const QString &why)
+int badUsage(const QString &why, ErrorWriter &errors)
 {
-    print(stderr, QStringLiteral("quarvel-replay: %1\nUse “quarvel-replay --help” para ver as opções.\n").arg(why));
+    errors.notice(QStringLiteral("quarvel-replay: %1\nUse “quarvel-replay --help” para ver as opções.\n")
+                      .arg(why)
+                      .toLocal8Bit());
     return kBadUsage;
 }
 
@@ -217,10 +222,6 @@ void openOutputs(const ReplayOptions &options, const LineStore &store, Replayer 
 bool prepare(const ReplayOptions &options, LineStore &store, Console &console, QObject &owner)
 {
     try {
-        // First, so a stop that comes while the outputs are made still removes the link.
-        auto *stopSignals = new StopSignals(&owner);
-        QObject::connect(stopSignals, &StopSignals::stopRequested, &owner, [] { QCoreApplication::exit(kDone); });
-
         const QList<LoadedFile> loaded = loadFiles(options.files, store, console);
         if (options.check)
             reportCheck(store, loaded, console);
@@ -245,14 +246,24 @@ bool prepare(const ReplayOptions &options, LineStore &store, Console &console, Q
     return false;
 }
 
-int replay(const ReplayOptions &options)
+int replay(const ReplayOptions &options, ErrorWriter &errors)
 {
-    // Destroyed in reverse: the outputs (closing ports, removing links) first, the
-    // console, which clears its status line, last.
-    Console console(!options.quiet);
+    // Destroyed in reverse: the outputs (removing links, closing ports, removing their
+    // locks) first; then the stop signals, caught until the outputs are gone, so a stop
+    // that comes while they are made or let go still lets all of them go; the console,
+    // which clears its status line, last.
+    Console console(!options.quiet, errors);
     LineStore store;
     if (options.outputCount() == 0)
         return checkOnly(options, store, console);
+    std::optional<StopSignals> stopSignals;
+    try {
+        stopSignals.emplace();
+    } catch (const Error &error) {
+        console.message(error.text());
+        return kCannotStart;
+    }
+    QObject::connect(&*stopSignals, &StopSignals::stopRequested, &*stopSignals, [] { QCoreApplication::exit(kDone); });
     QObject owner;
     if (!prepare(options, store, console, owner))
         return kCannotStart;
@@ -261,24 +272,24 @@ int replay(const ReplayOptions &options)
 
 } // namespace
 
-int runReplay(const QStringList &arguments)
+int runReplay(const QStringList &arguments, ErrorWriter &errors)
 {
     const CommandLine commandLine = parseCommandLine(arguments);
     switch (commandLine.action) {
     case CommandLine::Action::Help:
-        return answer(helpText());
+        return answer(helpText(), errors);
     case CommandLine::Action::Version:
-        return answer(QStringLiteral("quarvel-replay %1\n").arg(QLatin1String(kApplicationVersion)));
+        return answer(QStringLiteral("quarvel-replay %1\n").arg(QLatin1String(kApplicationVersion)), errors);
     case CommandLine::Action::ListPorts:
-        return answer(PortDirectory().describe() + u'\n');
+        return answer(PortDirectory().describe() + u'\n', errors);
     case CommandLine::Action::BadUsage:
-        return badUsage(commandLine.error);
+        return badUsage(commandLine.error, errors);
     case CommandLine::Action::Replay:
         break;
     }
     if (const QString twice = samePortTwice(commandLine.options.serialPorts); !twice.isEmpty())
-        return badUsage(twice);
-    return replay(commandLine.options);
+        return badUsage(twice, errors);
+    return replay(commandLine.options, errors);
 }
 
 } // namespace quarvel::cli

@@ -9,6 +9,7 @@
 #include "replay/linestore.h"
 #include "replay/replaytick.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
 #include <QTimer>
@@ -44,6 +45,11 @@ Replayer::Replayer(const LineStore &store, std::chrono::milliseconds interval, q
     , m_lineCursor(static_cast<qint16>(store.count()))
 {
     connect(m_grid, &TickGrid::tick, this, &Replayer::tick);
+    // Without its clock the replay cannot go on: it ends, saying why.
+    connect(m_grid, &TickGrid::failed, this, [this](const QString &text) {
+        m_console.message(text);
+        QCoreApplication::exit(1);
+    });
     m_drainTimeout->setSingleShot(true);
     m_drainTimeout->setInterval(kDrainTimeout);
     connect(m_drainTimeout, &QTimer::timeout, this, &Replayer::finished);

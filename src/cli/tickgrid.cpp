@@ -66,7 +66,9 @@ void TickGrid::tickAt(std::chrono::nanoseconds sinceStart)
 {
     itimerspec once{};
     once.it_value = timespecOf(m_start + sinceStart);
-    ::timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &once, nullptr);
+    if (::timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &once, nullptr) != 0) {
+        emit failed(QStringLiteral("Não foi possível acertar o relógio das linhas: %1.").arg(systemErrorText(errno)));
+    }
 }
 
 std::chrono::nanoseconds TickGrid::sinceStart() const
@@ -76,10 +78,12 @@ std::chrono::nanoseconds TickGrid::sinceStart() const
 
 void TickGrid::stop()
 {
-    // Off first: an expiry already counted, or a disarm the system refused, ticks no more.
+    // Off first: an expiry already counted ticks no more.
     m_notifier->setEnabled(false);
     const itimerspec disarmed{};
-    ::timerfd_settime(m_timer, 0, &disarmed, nullptr);
+    if (::timerfd_settime(m_timer, 0, &disarmed, nullptr) != 0) {
+        emit failed(QStringLiteral("Não foi possível parar o relógio das linhas: %1.").arg(systemErrorText(errno)));
+    }
 }
 
 void TickGrid::expired()

@@ -23,13 +23,17 @@ public:
 
     // The first tick comes at once. Throws StartFailure when the system refuses the timer.
     void start();
+    // failed() when the system refuses to disarm the timer.
     void stop();
     // The next tick at start + sinceStart, on the same clock: at once if that has passed.
+    // failed() when the system refuses the time, and no tick comes.
     void tickAt(std::chrono::nanoseconds sinceStart);
     std::chrono::nanoseconds sinceStart() const;
 
 signals:
     void tick();
+    // The system refused the timer during the replay; the text says why, for the user.
+    void failed(const QString &text);
 
 private:
     void expired();

@@ -1,8 +1,10 @@
 #include "application.h"
 
 #include "error.h"
+#include "errorwriter.h"
 #include "qttexts.h"
 #include "quarvel/version.h"
+#include "standarddescriptors.h"
 
 #include <QApplication>
 
@@ -12,6 +14,15 @@ namespace quarvel {
 
 int runProgram(char **argv)
 {
+    // Before anything opens a descriptor of its own.
+    const QString closed = openClosedStandardDescriptors();
+    // Qt's messages and ours, from the start; the window never waits on standard error.
+    ErrorWriter errors(QByteArrayLiteral("quarvel"));
+    if (!closed.isEmpty()) {
+        errors.notice("quarvel: " + closed.toLocal8Bit() + '\n');
+        return 1;
+    }
+    errors.takeQtMessages();
     QApplication::setApplicationName(QLatin1String(kApplicationName));
     QApplication::setApplicationVersion(QLatin1String(kApplicationVersion));
     // Qt sees the program's name alone, so none of its own options (-stylesheet,

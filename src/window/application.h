@@ -5,9 +5,11 @@
 
 namespace quarvel {
 
-// The whole program: its name and version, what Program sets up, the window shown, and
-// the event loop until the window closes, a stop signal comes or a failed start ends it.
-// Of the command line only the program's name (argv[0]) is read.
+// The whole program: standard input, output and error opened on /dev/null where they
+// were closed, its messages to standard error through a writer that never waits, its
+// name and version, what Program sets up, the window shown, and the event loop until
+// the window closes, a stop signal comes or a failed start ends it. Of the command line
+// only the program's name (argv[0]) is read.
 int runProgram(char **argv);
 
 // What the program sets up around its event loop, once the application exists: Qt's own
