@@ -48,17 +48,12 @@ StopSignals::StopSignals(QObject *parent)
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    for (const int signal : kStopSignals) {
-        if (::sigaction(signal, &action, nullptr) != 0) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        if (::sigaction(signal, signal == SIGPIPE ? &ignore : &action, nullptr) != 0) {
             const int error = errno;
             closePipe();
             throw unavailable(error);
         }
-    }
-    if (::sigaction(SIGPIPE, &ignore, nullptr) != 0) {
-        const int error = errno;
-        closePipe();
-        throw unavailable(error);
     }
 }
 
