@@ -44,7 +44,7 @@ QString systemErrorText(int error)
     case EPIPE:
         return QStringLiteral("a outra ponta já foi fechada");
     default:
-        return QStringLiteral("erro do sistema %1").arg(error);
+        return QStringLiteral("erro do sistema (código %1)").arg(error);
     }
 }
 

@@ -488,15 +488,15 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("spoken");
-        QTest::newRow("Text1") << "Text1" << QStringLiteral("Caminho do arquivo de reprodução");
+        QTest::newRow("Text1") << "Text1" << QStringLiteral("Caminho do arquivo a reproduzir");
         QTest::newRow("Text2") << "Text2" << QStringLiteral("Número da porta serial");
         QTest::newRow("Shape1") << "Shape1" << QStringLiteral("Indicador de atividade da transferência");
         QTest::newRow("Label4") << "Label4" << QStringLiteral("Estado da transferência");
-        QTest::newRow("Label3") << "Label3" << QStringLiteral("Linha enviada por último");
+        QTest::newRow("Label3") << "Label3" << QStringLiteral("Última linha enviada");
         QTest::newRow("Label6") << "Label6" << QStringLiteral("Título da mensagem do radar");
         QTest::newRow("Label1") << "Label1" << QStringLiteral("Mensagem recebida do radar");
         QTest::newRow("Label5") << "Label5" << QStringLiteral("Título do número da porta");
-        QTest::newRow("Label7") << "Label7" << QStringLiteral("Velocidade da linha escolhida");
+        QTest::newRow("Label7") << "Label7" << QStringLiteral("Velocidade escolhida para a linha");
         QTest::newRow("Command1") << "Command1" << QStringLiteral("Carregar Arquivo");
         QTest::newRow("Command2") << "Command2" << QStringLiteral("TRANSFERIR");
         QTest::newRow("Command3") << "Command3" << QStringLiteral("Velocidade de 9600 bits por segundo");
@@ -536,7 +536,7 @@ private slots:
         const QString two = QStringLiteral("2 = %1/ttyACM0");
         QTest::newRow("as at start") << "" << "" << QStringList{one};
         QTest::newRow("the only device gone, on a hover") << "remove ttyUSB0" << "hover"
-                                                          << QStringList{QStringLiteral("Nenhuma porta serial presente.")};
+                                                          << QStringList{QStringLiteral("Nenhuma porta serial foi encontrada.")};
         QTest::newRow("a device added, on a hover") << "add ttyACM0" << "hover" << QStringList{one, two};
         QTest::newRow("a device added, on the focus") << "add ttyACM0" << "focus" << QStringList{one, two};
     }

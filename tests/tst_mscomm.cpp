@@ -307,11 +307,11 @@ private slots:
         QTest::addColumn<QString>("says"); // %1 is the device directory
         QTest::newRow("number past the list")
             << "pty" << 2 << int(ErrorCode::PortNotFound)
-            << "A porta 2 não existe; portas presentes: 1 = %1/ttyUSB0.";
+            << "A porta 2 não existe; as portas encontradas são 1 = %1/ttyUSB0.";
         QTest::newRow("zero") << "pty" << 0 << int(ErrorCode::PortNotFound)
-                              << "A porta 0 não existe; portas presentes: 1 = %1/ttyUSB0.";
+                              << "A porta 0 não existe; as portas encontradas são 1 = %1/ttyUSB0.";
         QTest::newRow("negative") << "pty" << -1 << int(ErrorCode::PortNotFound)
-                                  << "A porta -1 não existe; portas presentes: 1 = %1/ttyUSB0.";
+                                  << "A porta -1 não existe; as portas encontradas são 1 = %1/ttyUSB0.";
         QTest::newRow("a device node gone since it was listed")
             << "gone" << 1 << int(ErrorCode::PortOpenFailed)
             << "A porta 1 (%1/ttyUSB0) não pôde ser aberta: não existe.";

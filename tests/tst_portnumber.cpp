@@ -39,8 +39,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("says");
-        QTest::newRow("empty") << "" << "Nenhum número de porta foi digitado.";
-        QTest::newRow("only spaces") << "   " << "Nenhum número de porta foi digitado.";
+        QTest::newRow("empty") << "" << "Nenhum número de porta foi informado.";
+        QTest::newRow("only spaces") << "   " << "Nenhum número de porta foi informado.";
         QTest::newRow("port name") << "COM1" << "“COM1” não é um número de porta.";
         QTest::newRow("port name with spaces around") << " COM1\t" << "“COM1” não é um número de porta.";
         QTest::newRow("device path") << "/dev/ttyUSB0" << "“/dev/ttyUSB0” não é um número de porta.";
@@ -140,14 +140,14 @@ private slots:
         QTest::addColumn<QString>("says"); // %1 is the device directory
         const QStringList two{"ttyUSB0", "ttyACM0"};
         QTest::newRow("past the end")
-            << two << 3 << "A porta 3 não existe; portas presentes: 1 = %1/ttyUSB0, 2 = %1/ttyACM0.";
-        QTest::newRow("zero") << two << 0 << "A porta 0 não existe; portas presentes: 1 = %1/ttyUSB0, 2 = %1/ttyACM0.";
+            << two << 3 << "A porta 3 não existe; as portas encontradas são 1 = %1/ttyUSB0, 2 = %1/ttyACM0.";
+        QTest::newRow("zero") << two << 0 << "A porta 0 não existe; as portas encontradas são 1 = %1/ttyUSB0, 2 = %1/ttyACM0.";
         QTest::newRow("negative")
-            << two << -1 << "A porta -1 não existe; portas presentes: 1 = %1/ttyUSB0, 2 = %1/ttyACM0.";
+            << two << -1 << "A porta -1 não existe; as portas encontradas são 1 = %1/ttyUSB0, 2 = %1/ttyACM0.";
         QTest::newRow("one port") << QStringList{"ttyUSB0"} << 2
-                                  << "A porta 2 não existe; portas presentes: 1 = %1/ttyUSB0.";
+                                  << "A porta 2 não existe; as portas encontradas são 1 = %1/ttyUSB0.";
         QTest::newRow("no port at all") << QStringList{} << 1
-                                        << "A porta 1 não existe; nenhuma porta serial presente.";
+                                        << "A porta 1 não existe; nenhuma porta serial foi encontrada.";
     }
     void numbersOutsideTheListFail()
     {
@@ -169,7 +169,7 @@ private slots:
     void describesEachPortByWhatTheSystemKnows()
     {
         test::DeviceDir dir;
-        QCOMPARE(dir.ports().describe(), QStringLiteral("Nenhuma porta serial presente."));
+        QCOMPARE(dir.ports().describe(), QStringLiteral("Nenhuma porta serial foi encontrada."));
 
         dir.plugUsb(QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("1-1:1.0/ttyUSB0"),
                     {{"idVendor", "067b"},
@@ -188,7 +188,7 @@ private slots:
 
         const QString expected = QStringLiteral("1 = %1/ttyS0\n"
                                                 "2 = %1/ttyUSB0 (Prolific Technology Inc. USB-Serial Controller, "
-                                                "série A1B2C3, %2)\n"
+                                                "nº de série A1B2C3, %2)\n"
                                                 "3 = %1/ttyACM0 (USB 1546:01a8)")
                                      .arg(dir.devPath(), byId);
         QCOMPARE(dir.ports().describe(), expected);
@@ -197,7 +197,7 @@ private slots:
             dir.ports().deviceFor(4);
             QFAIL("a device was named");
         } catch (const Error &error) {
-            QCOMPARE(error.text(), QStringLiteral("A porta 4 não existe; portas presentes: %1.")
+            QCOMPARE(error.text(), QStringLiteral("A porta 4 não existe; as portas encontradas são %1.")
                                        .arg(QString(expected).replace(u'\n', QStringLiteral(", "))));
         }
     }
@@ -213,30 +213,30 @@ private slots:
 
         const QString ellipsis(QChar(0x2026));
         QTest::newRow("a port of its own in the maker") << "manufacturer" << QByteArray("Acme\n2 = /dev/ttyUSB9")
-                                                        << "1 = %1/ttyUSB0 (Acme<LF>2 = /dev/ttyUSB9 Cabo, série S1)";
+                                                        << "1 = %1/ttyUSB0 (Acme<LF>2 = /dev/ttyUSB9 Cabo, nº de série S1)";
         QTest::newRow("CR LF in the product") << "product" << QByteArray("Cabo\r\n2 = /dev/ttyUSB9 (x)")
-                                              << "1 = %1/ttyUSB0 (Acme Cabo<CR><LF>2 = /dev/ttyUSB9 (x), série S1)";
+                                              << "1 = %1/ttyUSB0 (Acme Cabo<CR><LF>2 = /dev/ttyUSB9 (x), nº de série S1)";
         QTest::newRow("a terminal's colour in the serial") << "serial" << QByteArray("\x1b[31mS1\x1b[0m")
-                                                           << "1 = %1/ttyUSB0 (Acme Cabo, série <ESC>[31mS1<ESC>[0m)";
+                                                           << "1 = %1/ttyUSB0 (Acme Cabo, nº de série <ESC>[31mS1<ESC>[0m)";
         QTest::newRow("a C1 escape in UTF-8") << "product" << QByteArray("\xc2\x9b" "2J")
-                                              << "1 = %1/ttyUSB0 (Acme <CSI>2J, série S1)";
+                                              << "1 = %1/ttyUSB0 (Acme <CSI>2J, nº de série S1)";
         QTest::newRow("a right-to-left override") << "manufacturer" << QByteArray("Acme\xe2\x80\xae" "21")
-                                                  << "1 = %1/ttyUSB0 (Acme<RLO>21 Cabo, série S1)";
+                                                  << "1 = %1/ttyUSB0 (Acme<RLO>21 Cabo, nº de série S1)";
         QTest::newRow("a line separator") << "product" << QByteArray("Ca\xe2\x80\xa8" "bo")
-                                          << "1 = %1/ttyUSB0 (Acme Ca<LS>bo, série S1)";
+                                          << "1 = %1/ttyUSB0 (Acme Ca<LS>bo, nº de série S1)";
         QTest::newRow("markup stays text") << "product" << QByteArray("<b>x</b> &amp;")
-                                           << "1 = %1/ttyUSB0 (Acme <b>x</b> &amp;, série S1)";
-        QTest::newRow("Latin-1") << "manufacturer" << QByteArray("Jos\xe9") << "1 = %1/ttyUSB0 (José Cabo, série S1)";
+                                           << "1 = %1/ttyUSB0 (Acme <b>x</b> &amp;, nº de série S1)";
+        QTest::newRow("Latin-1") << "manufacturer" << QByteArray("Jos\xe9") << "1 = %1/ttyUSB0 (José Cabo, nº de série S1)";
         QTest::newRow("300 characters") << "manufacturer" << QByteArray(300, 'M')
-                                        << "1 = %1/ttyUSB0 (" + QString(64, u'M') + ellipsis + " Cabo, série S1)";
+                                        << "1 = %1/ttyUSB0 (" + QString(64, u'M') + ellipsis + " Cabo, nº de série S1)";
         QTest::newRow("64 characters, whole") << "serial" << QByteArray(64, '7')
-                                              << "1 = %1/ttyUSB0 (Acme Cabo, série " + QString(64, u'7') + ")";
+                                              << "1 = %1/ttyUSB0 (Acme Cabo, nº de série " + QString(64, u'7') + ")";
         QTest::newRow("names across the bound") << "serial" << QByteArray(300, '\x1b')
-                                                << "1 = %1/ttyUSB0 (Acme Cabo, série " + QStringLiteral("<ESC>").repeated(12)
+                                                << "1 = %1/ttyUSB0 (Acme Cabo, nº de série " + QStringLiteral("<ESC>").repeated(12)
                 + ellipsis + ")";
         QTest::newRow("a character past the BMP across the bound")
             << "product" << QByteArray(63, 'x') + "\xf0\x9f\x92\x80"
-            << "1 = %1/ttyUSB0 (Acme " + QString(63, u'x') + ellipsis + ", série S1)";
+            << "1 = %1/ttyUSB0 (Acme " + QString(63, u'x') + ellipsis + ", nº de série S1)";
     }
     void showsWhatAnAdapterSaysAsData()
     {
@@ -257,7 +257,7 @@ private slots:
             dir.ports().deviceFor(3);
             QFAIL("a device was named");
         } catch (const Error &error) {
-            QCOMPARE(error.text(), QStringLiteral("A porta 3 não existe; portas presentes: %1.").arg(lines.join(QStringLiteral(", "))));
+            QCOMPARE(error.text(), QStringLiteral("A porta 3 não existe; as portas encontradas são %1.").arg(lines.join(QStringLiteral(", "))));
         }
     }
 };

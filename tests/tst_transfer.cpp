@@ -168,8 +168,8 @@ private slots:
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QString>("why"); // <dev>: the folder of the devices
         const QString noNumber = QString::fromUtf8("“%1” não é um número de porta.");
-        const QString noPort = QString::fromUtf8("A porta %1 não existe; portas presentes: 1 = <dev>/ttyUSB0.");
-        QTest::newRow("empty") << "" << false << QString::fromUtf8("Nenhum número de porta foi digitado.");
+        const QString noPort = QString::fromUtf8("A porta %1 não existe; as portas encontradas são 1 = <dev>/ttyUSB0.");
+        QTest::newRow("empty") << "" << false << QString::fromUtf8("Nenhum número de porta foi informado.");
         QTest::newRow("letters") << "abc" << false << noNumber.arg("abc");
         QTest::newRow("port name") << "COM1" << false << noNumber.arg("COM1");
         QTest::newRow("fraction") << "1.5" << false << noNumber.arg("1.5");

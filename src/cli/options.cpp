@@ -100,6 +100,29 @@ constexpr OptionName kOptions[] = {
     {Option::Version, nullptr, "version", false},
 };
 
+// An unknown option as it was written: Qt's parser hands back its name without the
+// dashes, and a name of one letter may have come after one dash or after two.
+QString writtenOption(const QString &name, const QStringList &arguments)
+{
+    const QString longForm = QStringLiteral("--") + name;
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1StringView("--"))
+            break;
+        if (argument == longForm || argument.startsWith(longForm + u'='))
+            return QStringLiteral("“%1”").arg(longForm);
+    }
+    return QStringLiteral("“-%1”").arg(name);
+}
+
+QString unknownOptionsText(const QStringList &names, const QStringList &arguments)
+{
+    QStringList written;
+    for (const QString &name : names)
+        written << writtenOption(name, arguments);
+    return written.size() == 1 ? QStringLiteral("Opção desconhecida: %1.").arg(written.first())
+                               : QStringLiteral("Opções desconhecidas: %1.").arg(written.join(QStringLiteral(", ")));
+}
+
 const OptionName &optionNamed(const QString &name)
 {
     for (const OptionName &option : kOptions) {
@@ -132,6 +155,7 @@ private:
         return false;
     }
 
+    QStringList m_arguments;
     QCommandLineParser m_parser;
     bool m_parsed = false;
     CommandLine m_result;
@@ -140,6 +164,7 @@ private:
 };
 
 Reader::Reader(const QStringList &arguments)
+    : m_arguments(arguments)
 {
     // The help text and the version are ours; the descriptions given here are not shown.
     for (const OptionName &option : kOptions) {
@@ -162,13 +187,13 @@ CommandLine Reader::run()
     else if (options.files.isEmpty())
         refuse(QStringLiteral("Nenhum arquivo de linhas foi informado."));
     else if (options.logTime && m_seen.contains(Option::Interval))
-        refuse(QStringLiteral("Com -t, o ritmo é o do registro: não use -i junto."));
+        refuse(QStringLiteral("Com “-t”, o ritmo é o do registro: não use “-i” junto."));
     else if (!options.logTime && m_seen.contains(Option::Rate))
-        refuse(QStringLiteral("A opção -r vale só com -t, o ritmo do registro."));
+        refuse(QStringLiteral("A opção “-r” só vale com “-t”, o ritmo do registro."));
     else if (!options.logTime && m_seen.contains(Option::Clock))
-        refuse(QStringLiteral("A opção --clock vale só com -t, o ritmo do registro."));
+        refuse(QStringLiteral("A opção “--clock” só vale com “-t”, o ritmo do registro."));
     else if (options.outputCount() == 0 && !options.check)
-        refuse(QStringLiteral("Nenhuma saída foi informada; use -p, -d, --pty, --tcp ou --udp."));
+        refuse(QStringLiteral("Nenhuma saída foi informada; use “-p”, “-d”, “--pty”, “--tcp” ou “--udp”."));
     else
         m_result.action = CommandLine::Action::Replay;
     return m_result;
@@ -177,8 +202,10 @@ CommandLine Reader::run()
 bool Reader::readOptions()
 {
     // An unknown option or a missing value is told unless help or the version was asked for.
-    if (!m_parsed && !m_parser.isSet(QStringLiteral("help")) && !m_parser.isSet(QStringLiteral("version")))
-        return refuse(m_parser.errorText());
+    if (!m_parsed && !m_parser.isSet(QStringLiteral("help")) && !m_parser.isSet(QStringLiteral("version"))) {
+        const QStringList unknown = m_parser.unknownOptionNames();
+        return refuse(unknown.isEmpty() ? m_parser.errorText() : unknownOptionsText(unknown, m_arguments));
+    }
     // How many values of each option have been taken: its short and long names share one list.
     QHash<Option, qsizetype> taken;
     for (const QString &name : m_parser.optionNames()) {
@@ -198,7 +225,7 @@ bool Reader::readOptions()
 bool Reader::once(Option option, const QString &shownName)
 {
     if (m_seen.contains(option))
-        return refuse(QStringLiteral("A opção “%1” foi dada mais de uma vez.").arg(shownName));
+        return refuse(QStringLiteral("A opção “%1” foi informada mais de uma vez.").arg(shownName));
     m_seen.append(option);
     return true;
 }
@@ -291,8 +318,8 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
         } else if (kAddress.match(value).hasMatch() && !value.startsWith(u'P') && timeFieldOf(value.right(3).toLatin1())) {
             options.clock = ClockSource{ClockSource::Kind::Sentence, value.toLatin1()};
         } else {
-            return refuse(QStringLiteral("Relógio inválido: “%1”; use tag, prefix ou o talker e o tipo de uma sentença "
-                                         "com hora (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS), como GPZDA.")
+            return refuse(QStringLiteral("Relógio inválido: “%1”; use tag, prefix ou o emissor (talker) e o tipo de uma "
+                                         "sentença com horário (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS), como GPZDA.")
                               .arg(value));
         }
         return once(option, shownName);
@@ -340,9 +367,10 @@ QString helpText()
 {
     return QStringLiteral(
         "Uso: quarvel-replay [opções] ARQUIVO...\n"
-        "Envia as linhas dos ARQUIVOs, na ordem dada, uma por intervalo, cada uma seguida de\n"
-        "CR LF, a todas as saídas ao mesmo tempo e em ciclo (depois da última linha, ela vai\n"
-        "mais uma vez e o ciclo recomeça). É preciso ao menos uma saída, a não ser com --check.\n"
+        "Envia as linhas dos ARQUIVOs, na ordem em que foram informados, uma por intervalo,\n"
+        "cada uma seguida de CR LF, a todas as saídas ao mesmo tempo e em ciclo (a última linha\n"
+        "é enviada mais uma vez e o ciclo recomeça). É preciso ao menos uma saída, a não ser\n"
+        "com --check.\n"
         "\n"
         "  -p, --port N               porta serial pelo número, na numeração da janela do quarvel\n"
         "  -d, --device CAMINHO       porta serial pelo caminho do dispositivo\n"
@@ -355,35 +383,37 @@ QString helpText()
         "      --udp HOST:PORTA       envia cada linha como um datagrama\n"
         "  -i, --interval MS          tempo entre as linhas (padrão 1000; de 10 a 3.600.000)\n"
         "  -t, --log-time             segue o relógio do registro em vez do intervalo: as linhas\n"
-        "                             de cada época (uma linha com hora e as seguintes até outra\n"
-        "                             hora) vão juntas, na hora em que foram gravadas; o relógio\n"
-        "                             é o “c:” dos blocos de etiquetas, a hora do registrador\n"
-        "                             antes da sentença ou a primeira sentença com hora (RMC,\n"
-        "                             GGA, GLL, ZDA, GNS, GBS, GST ou GRS), nessa ordem\n"
+        "                             de cada época (uma linha com horário e as seguintes, até\n"
+        "                             o próximo horário) saem juntas, no ritmo em que foram\n"
+        "                             gravadas; o relógio é o “c:” dos blocos de etiquetas, a\n"
+        "                             hora do registrador antes da sentença ou a primeira\n"
+        "                             sentença com horário (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou\n"
+        "                             GRS), nessa ordem\n"
         "  -r, --rate FATOR           com -t, reproduz FATOR vezes mais rápido, de 0,1 a 100\n"
         "      --clock RELÓGIO        com -t, segue este relógio em vez do primeiro do registro:\n"
         "                             tag (o “c:” dos blocos de etiquetas NMEA 4.10), prefix (a\n"
-        "                             hora do registrador antes da sentença) ou uma sentença com\n"
-        "                             hora, talker e tipo, como GPZDA\n"
+        "                             hora do registrador antes da sentença) ou o emissor e o\n"
+        "                             tipo de uma sentença com horário, como GPZDA\n"
         "      --strip                envia só as sentenças: sem a hora do registrador, sem os\n"
         "                             blocos de etiquetas e sem as linhas de comentário (“#”)\n"
-        "      --now                  muda a hora e a data das sentenças para o presente, com a\n"
-        "                             soma de verificação refeita\n"
+        "      --now                  traz o horário e a data das sentenças para o presente e\n"
+        "                             refaz a soma de verificação\n"
         "      --check                verifica se cada linha é uma sentença NMEA 0183 (com a hora\n"
         "                             do registrador e o bloco de etiquetas, se houver); sem\n"
         "                             saídas, só verifica\n"
-        "  -c, --cycles N             para depois de N ciclos (padrão: nunca)\n"
+        "  -c, --cycles N             encerra depois de N ciclos (padrão: sem limite)\n"
         "  -q, --quiet                não copia para a saída padrão o que os dispositivos enviam\n"
         "      --list-ports           mostra a numeração das portas (N = dispositivo) e sai\n"
         "  -h, --help                 mostra esta ajuda e sai\n"
         "      --version              mostra a versão e sai\n"
         "\n"
         "O que a porta serial, a porta virtual e os clientes TCP enviam vai para a saída padrão,\n"
-        "sem mudança. Num terminal, uma linha de estado na saída de erro mostra o andamento.\n"
+        "sem mudança. Num terminal, uma linha de estado na saída de erro padrão mostra o\n"
+        "andamento.\n"
         "\n"
         "Código de saída: 0 ao fim dos ciclos pedidos ou com SIGINT, SIGTERM ou SIGHUP; 1 quando\n"
         "não é possível usar um arquivo ou uma saída no início, ou quando --check, sem saídas,\n"
-        "acha uma linha com erro (avisos não contam); 2 para uso incorreto.\n");
+        "encontra uma linha com erro (avisos não contam); 2 para uso incorreto.\n");
 }
 
 } // namespace quarvel::cli

@@ -16,12 +16,12 @@ struct Text
     const char *portuguese;
 };
 
-// The messages QCommandLineParser::errorText() gives for the options we declare.
+// The messages QCommandLineParser::errorText() gives for an argument as it was written,
+// dashes included. Unknown options come back without their dashes and are told by the
+// option reader instead.
 constexpr Text kTexts[] = {
-    {"Unknown option '%1'.", "Opção desconhecida '%1'."},
-    {"Unknown options: %1.", "Opções desconhecidas: %1."},
-    {"Missing value after '%1'.", "Faltando valor após '%1'."},
-    {"Unexpected value after '%1'.", "Valor inesperado após '%1'."},
+    {"Missing value after '%1'.", "Falta o valor depois de “%1”."},
+    {"Unexpected value after '%1'.", "A opção “%1” não aceita valor."},
 };
 
 } // namespace
@@ -39,9 +39,10 @@ QString ParserTexts::translate(const char *context, const char *sourceText, cons
 
 void loadParserTexts(QCoreApplication &app)
 {
-    // The translator installed last is asked first.
-    QCoreApplication::installTranslator(new ParserTexts(&app));
+    // The translator installed last is asked first: ours goes on top of Qt's, whose
+    // wording and quotes are not the program's.
     loadQtTexts(app);
+    QCoreApplication::installTranslator(new ParserTexts(&app));
 }
 
 } // namespace quarvel::cli

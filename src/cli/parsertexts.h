@@ -6,8 +6,8 @@ class QCoreApplication;
 
 namespace quarvel::cli {
 
-// The command line parser's messages in Portuguese (Brazil), worded as Qt's own
-// translation words them, for a system where that translation is not installed.
+// The command line parser's messages in the program's own Portuguese (Brazil), with the
+// argument in “ ” quotes, whether or not Qt's own translation is installed.
 class ParserTexts : public QTranslator
 {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-// The parser's messages in Portuguese: Qt's translation where it is installed, ours beneath it.
+// Qt's texts in Portuguese where they are installed, and the parser's messages in ours above them.
 void loadParserTexts(QCoreApplication &app);
 
 } // namespace quarvel::cli

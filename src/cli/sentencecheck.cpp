@@ -25,7 +25,7 @@ QString unprintableFault(QByteArrayView line, qsizetype from, qsizetype firstCol
     for (qsizetype i = from; i < line.size(); ++i) {
         const auto byte = static_cast<unsigned char>(line[i]);
         if (byte < 0x20 || byte > 0x7e)
-            return QStringLiteral("byte 0x%1, fora do ASCII imprimível, na coluna %2").arg(hexText(byte)).arg(firstColumn + i);
+            return QStringLiteral("byte 0x%1, fora do ASCII imprimível, na coluna %2").arg(hexText(byte), countText(firstColumn + i));
     }
     return QString();
 }
@@ -145,7 +145,7 @@ LineFindings lineFindings(QByteArrayView line)
         findings.errors << sentenceFaults(read.sentence, sentenceStart + 1);
         if (const qsizetype length = read.sentence.size() + 2; length > kLongestSentence) {
             findings.warnings << QStringLiteral("sentença de %1 caracteres com o CR LF, mais que os %2 da NMEA 0183")
-                                     .arg(length)
+                                     .arg(countText(length))
                                      .arg(kLongestSentence);
         }
     }
@@ -160,7 +160,7 @@ CheckReport checkLines(const LineStore &store, const QList<LoadedFile> &files)
     for (const LoadedFile &file : files) {
         const auto tell = [&](int number, const QString &what) {
             if (++listed <= CheckReport::kListedMessages)
-                report.messages << QStringLiteral("Linha %1 de “%2”: %3.").arg(number).arg(file.path, what);
+                report.messages << QStringLiteral("Linha %1 de “%2”: %3.").arg(countText(number), file.path, what);
         };
         const auto warn = [&](const QList<std::pair<int, QString>> &warnings) {
             for (const auto &[number, text] : warnings) {
@@ -216,7 +216,7 @@ CheckReport checkLines(const LineStore &store, const QList<LoadedFile> &files)
     if (report.tagged > 0)
         report.messages << QStringLiteral("Linhas com bloco de etiquetas NMEA 4.10: %1.").arg(countText(report.tagged));
     if (listed > CheckReport::kListedMessages)
-        report.messages << QStringLiteral("Só as %1 primeiras mensagens estão listadas.").arg(CheckReport::kListedMessages);
+        report.messages << QStringLiteral("Só as %1 primeiras mensagens estão listadas.").arg(countText(CheckReport::kListedMessages));
     return report;
 }
 

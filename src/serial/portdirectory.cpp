@@ -125,8 +125,8 @@ QString PortDirectory::deviceFor(int number) const
     const QStringList present = numbered();
     throw Error(ErrorCode::PortNotFound,
                 present.isEmpty()
-                    ? QStringLiteral("A porta %1 não existe; nenhuma porta serial presente.").arg(number)
-                    : QStringLiteral("A porta %1 não existe; portas presentes: %2.")
+                    ? QStringLiteral("A porta %1 não existe; nenhuma porta serial foi encontrada.").arg(number)
+                    : QStringLiteral("A porta %1 não existe; as portas encontradas são %2.")
                           .arg(QString::number(number), present.join(QStringLiteral(", "))));
 #endif
 }
@@ -137,7 +137,7 @@ QString PortDirectory::describe() const
     return QStringLiteral("O número N abre a porta COMN.");
 #else
     const QStringList lines = numbered();
-    return lines.isEmpty() ? QStringLiteral("Nenhuma porta serial presente.") : lines.join(u'\n');
+    return lines.isEmpty() ? QStringLiteral("Nenhuma porta serial foi encontrada.") : lines.join(u'\n');
 #endif
 }
 
@@ -172,7 +172,7 @@ QString PortDirectory::whatItIs(const QString &device) const
                                            .arg(usbString(usb + QStringLiteral("/idVendor")),
                                                 usbString(usb + QStringLiteral("/idProduct"))));
         if (const QString serial = usbString(usb + QStringLiteral("/serial")); !serial.isEmpty())
-            known.append(QStringLiteral("série %1").arg(serial));
+            known.append(QStringLiteral("nº de série %1").arg(serial));
     }
 
     // The name udev gives the device by what it is, which stays the same from port to port.

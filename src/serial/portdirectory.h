@@ -34,7 +34,7 @@ public:
     QString deviceFor(int number) const;
 
     // The ports as the user reads them, one a line: "1 = /dev/ttyUSB0 (Prolific
-    // Technology Inc. USB-Serial Controller, série A1B2C3,
+    // Technology Inc. USB-Serial Controller, nº de série A1B2C3,
     // /dev/serial/by-id/usb-Prolific_…-port0)", with what the system knows of the device;
     // or a sentence saying there is none. What the adapter says of itself is shown as
     // data (see shownText()), each string cut at 64 characters, so it never starts a line.

@@ -15,7 +15,7 @@ qint16 parsePortNumber(const QString &text)
     const QStringView number = QStringView(text).trimmed();
     const auto refuse = [&] {
         return Error(ErrorCode::PortNumberInvalid,
-                     number.isEmpty() ? QStringLiteral("Nenhum número de porta foi digitado.")
+                     number.isEmpty() ? QStringLiteral("Nenhum número de porta foi informado.")
                                       : QStringLiteral("“%1” não é um número de porta.").arg(number.toString()));
     };
 

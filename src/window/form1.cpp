@@ -183,7 +183,7 @@ void Form1::makeTheTransferRow()
     m_label4->hide();
 
     m_label3 = named(new BytesLabel(BytesLabel::Lines::One, this), "Label3", {3000, 120, 7695, 255},
-                     "Linha enviada por último");
+                     "Última linha enviada");
 }
 
 void Form1::makeTheReceivedRow()
@@ -210,7 +210,7 @@ void Form1::makeThePortAndSpeedRow(const PortDirectory &ports)
     m_text2->setText(QStringLiteral("1"));
     named(makeLabel(this, QStringLiteral("CommPort")), "Label5", {3960, 1800, 855, 375}, "Título do número da porta");
 
-    m_label7 = named(makeLabel(this, QString()), "Label7", {8880, 1920, 1815, 375}, "Velocidade da linha escolhida");
+    m_label7 = named(makeLabel(this, QString()), "Label7", {8880, 1920, 1815, 375}, "Velocidade escolhida para a linha");
     setTextColour(m_label7, kRed);
     m_label7->setFont(msSansSerif(9.75, QFont::Bold));
 }
@@ -218,7 +218,7 @@ void Form1::makeThePortAndSpeedRow(const PortDirectory &ports)
 void Form1::makeTheFileRow()
 {
     m_text1 = named(new PathBox(defaultReplayPath(), this), "Text1", {600, 2400, 8055, 495},
-                    "Caminho do arquivo de reprodução");
+                    "Caminho do arquivo a reproduzir");
     m_command1 = named(new CommandButton(QStringLiteral("Carregar Arquivo"), this), "Command1", {8760, 2520, 1935, 375});
 }
 
@@ -373,7 +373,7 @@ void Form1::MSComm1_OnComm()
         // replay where it is, and tell the user once.
         stopTransfer();
         throw Error(ErrorCode::DeviceFailed,
-                    QStringLiteral("%1. A transferência foi parada; conecte o dispositivo de novo e clique "
+                    QStringLiteral("%1. A transferência foi interrompida; conecte o dispositivo de novo e clique "
                                    "em TRANSFERIR.")
                         .arg(m_mscomm1->failureText()));
     default:

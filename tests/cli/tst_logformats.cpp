@@ -339,8 +339,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("read");
-        const QString badClock = QStringLiteral("Relógio inválido: “%1”; use tag, prefix ou o talker e o tipo de uma sentença "
-                                                "com hora (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS), como GPZDA.");
+        const QString badClock = QStringLiteral("Relógio inválido: “%1”; use tag, prefix ou o emissor (talker) e o tipo de uma "
+                                                "sentença com horário (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS), como GPZDA.");
         QTest::newRow("none") << QStringList{"-t"} << "first clock, sent as it is";
         QTest::newRow("tag") << QStringList{"-t", "--clock", "tag"} << "tag";
         QTest::newRow("prefix") << QStringList{"-t", "--clock=prefix"} << "prefix";
@@ -350,8 +350,8 @@ private slots:
         QTest::newRow("lower case") << QStringList{"-t", "--clock", "gpzda"} << badClock.arg("gpzda");
         QTest::newRow("a maker's own sentence") << QStringList{"-t", "--clock", "PGRMC"} << badClock.arg("PGRMC");
         QTest::newRow("empty") << QStringList{"-t", "--clock", ""} << badClock.arg("");
-        QTest::newRow("twice") << QStringList{"-t", "--clock", "tag", "--clock", "tag"} << "A opção “--clock” foi dada mais de uma vez.";
-        QTest::newRow("without -t") << QStringList{"--clock", "tag"} << "A opção --clock vale só com -t, o ritmo do registro.";
+        QTest::newRow("twice") << QStringList{"-t", "--clock", "tag", "--clock", "tag"} << "A opção “--clock” foi informada mais de uma vez.";
+        QTest::newRow("without -t") << QStringList{"--clock", "tag"} << "A opção “--clock” só vale com “-t”, o ritmo do registro.";
         QTest::newRow("strip") << QStringList{"--strip"} << "stripped";
         QTest::newRow("strip with -t") << QStringList{"-t", "--strip"} << "first clock, stripped";
     }

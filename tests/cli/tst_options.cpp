@@ -164,15 +164,15 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
         QTest::newRow("nothing at all") << QStringList() << "Nenhum arquivo de linhas foi informado.";
-        QTest::newRow("no output") << QStringList{"f"} << "Nenhuma saída foi informada; use -p, -d, --pty, --tcp ou --udp.";
+        QTest::newRow("no output") << QStringList{"f"} << "Nenhuma saída foi informada; use “-p”, “-d”, “--pty”, “--tcp” ou “--udp”.";
         QTest::newRow("speed twice") << QStringList{"-s", "4800", "-s", "4800", "--pty", "l", "f"}
-                                     << "A opção “-s” foi dada mais de uma vez.";
+                                     << "A opção “-s” foi informada mais de uma vez.";
         QTest::newRow("speed by both names") << QStringList{"-s", "4800", "--speed=9600", "--pty", "l", "f"}
-                                             << "A opção “--speed” foi dada mais de uma vez.";
+                                             << "A opção “--speed” foi informada mais de uma vez.";
         QTest::newRow("interval twice") << QStringList{"-i", "50", "--interval", "60", "--pty", "l", "f"}
-                                        << "A opção “--interval” foi dada mais de uma vez.";
+                                        << "A opção “--interval” foi informada mais de uma vez.";
         QTest::newRow("cycles twice") << QStringList{"-c", "1", "-c1", "--pty", "l", "f"}
-                                      << "A opção “-c” foi dada mais de uma vez.";
+                                      << "A opção “-c” foi informada mais de uma vez.";
         QTest::newRow("interval past its maximum") << QStringList{"-i", "3600001", "--pty", "l", "f"}
                                                    << "Intervalo inválido: “3600001”; use um número de milissegundos de 10 a 3.600.000.";
         QTest::newRow("interval under its minimum") << QStringList{"-i", "9", "--pty", "l", "f"}
@@ -194,7 +194,7 @@ private slots:
         QTest::newRow("a speed with a leading zero") << QStringList{"-s", "09600", "--pty", "l", "f"}
                                                      << "Velocidade inválida: “09600”; use 4800, 9600, 19200, 38400, 57600 ou 115200.";
         QTest::newRow("log time with an interval") << QStringList{"-t", "-i", "200", "--pty", "l", "f"}
-                                                   << "Com -t, o ritmo é o do registro: não use -i junto.";
+                                                   << "Com “-t”, o ritmo é o do registro: não use “-i” junto.";
         QTest::newRow("a port twice") << QStringList{"-p", "1", "-p", "1", "f"} << "A porta 1 foi informada mais de uma vez.";
         QTest::newRow("a port twice, written two ways") << QStringList{"-p", "2", "-p", "3", "--port=+02", "f"}
                                                         << "A porta 2 foi informada mais de uma vez.";
@@ -205,9 +205,9 @@ private slots:
         QTest::newRow("a port number far below") << QStringList{"-p", "-40000", "f"}
                                                  << "O número de porta -40000 está fora do intervalo de -32.768 a 32.767.";
         QTest::newRow("an interval with log time after it") << QStringList{"--interval=200", "--log-time", "--pty", "l", "f"}
-                                                            << "Com -t, o ritmo é o do registro: não use -i junto.";
+                                                            << "Com “-t”, o ritmo é o do registro: não use “-i” junto.";
         QTest::newRow("rate without log time") << QStringList{"-r", "2", "--pty", "l", "f"}
-                                               << "A opção -r vale só com -t, o ritmo do registro.";
+                                               << "A opção “-r” só vale com “-t”, o ritmo do registro.";
         QTest::newRow("rate under its minimum") << QStringList{"-t", "-r", "0.09", "--pty", "l", "f"}
                                                 << "Fator de ritmo inválido: “0.09”; use um número de 0,1 a 100, como 2 ou 0,5.";
         QTest::newRow("rate past its maximum") << QStringList{"-t", "-r", "100,5", "--pty", "l", "f"}
@@ -221,7 +221,7 @@ private slots:
         QTest::newRow("rate with a sign") << QStringList{"-t", "-r", "+2", "--pty", "l", "f"}
                                           << "Fator de ritmo inválido: “+2”; use um número de 0,1 a 100, como 2 ou 0,5.";
         QTest::newRow("rate twice") << QStringList{"-t", "-r", "2", "-r", "2", "--pty", "l", "f"}
-                                    << "A opção “-r” foi dada mais de uma vez.";
+                                    << "A opção “-r” foi informada mais de uma vez.";
         QTest::newRow("check, no file") << QStringList{"--check"} << "Nenhum arquivo de linhas foi informado.";
         QTest::newRow("empty device path") << QStringList{"--device=", "f"} << "A opção “--device” precisa de um caminho.";
         QTest::newRow("empty link") << QStringList{"--pty", "", "f"} << "A opção “--pty” precisa de um caminho.";
@@ -259,16 +259,19 @@ private slots:
         QCOMPARE(parseCommandLine(arguments).action, action);
     }
 
-    // Where Qt's Portuguese is not installed, the parser's messages come from ours.
+    // The parser's messages in our words, each option as it was written, in “ ” quotes.
     void ourTranslationOfTheParser_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unknown long option") << QStringList{"--baud", "9600", "f"} << "Opção desconhecida 'baud'.";
-        QTest::newRow("unknown short option") << QStringList{"-x", "f"} << "Opção desconhecida 'x'.";
-        QTest::newRow("two unknown options") << QStringList{"-x", "--baud", "f"} << "Opções desconhecidas: x, baud.";
-        QTest::newRow("value missing") << QStringList{"f", "--pty"} << "Faltando valor após '--pty'.";
-        QTest::newRow("value on a flag") << QStringList{"--quiet=yes", "--pty", "l", "f"} << "Valor inesperado após '--quiet'.";
+        QTest::newRow("unknown long option") << QStringList{"--baud", "9600", "f"} << "Opção desconhecida: “--baud”.";
+        QTest::newRow("unknown short option") << QStringList{"-x", "f"} << "Opção desconhecida: “-x”.";
+        QTest::newRow("two unknown options") << QStringList{"-x", "--baud", "f"} << "Opções desconhecidas: “-x”, “--baud”.";
+        QTest::newRow("unknown long option of one letter") << QStringList{"--x", "f"} << "Opção desconhecida: “--x”.";
+        QTest::newRow("unknown option in a cluster") << QStringList{"-qx", "f"} << "Opção desconhecida: “-x”.";
+        QTest::newRow("value missing in a cluster") << QStringList{"f", "-qs"} << "Falta o valor depois de “-qs”.";
+        QTest::newRow("value missing") << QStringList{"f", "--pty"} << "Falta o valor depois de “--pty”.";
+        QTest::newRow("value on a flag") << QStringList{"--quiet=yes", "--pty", "l", "f"} << "A opção “--quiet” não aceita valor.";
     }
 
     void ourTranslationOfTheParser()
@@ -284,18 +287,18 @@ private slots:
     }
 
     // The program itself: exit status 2, the reason and the pointer to --help on standard
-    // error, nothing on standard output. Qt's Portuguese where the system has it, ours
-    // otherwise: the same words either way.
+    // error, nothing on standard output. The parser's messages in our words whether or not
+    // Qt's own Portuguese, worded otherwise, is installed.
     void theProgramRefuses_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
         QTest::newRow("nothing at all") << QStringList() << "Nenhum arquivo de linhas foi informado.";
-        QTest::newRow("no output") << QStringList{"f.nmea"} << "Nenhuma saída foi informada; use -p, -d, --pty, --tcp ou --udp.";
-        QTest::newRow("unknown long option") << QStringList{"--baud", "9600", "f"} << "Opção desconhecida 'baud'.";
-        QTest::newRow("unknown short option") << QStringList{"-x", "f"} << "Opção desconhecida 'x'.";
-        QTest::newRow("value missing") << QStringList{"f", "--pty"} << "Faltando valor após '--pty'.";
-        QTest::newRow("value on a flag") << QStringList{"--quiet=yes", "--pty", "l", "f"} << "Valor inesperado após '--quiet'.";
+        QTest::newRow("no output") << QStringList{"f.nmea"} << "Nenhuma saída foi informada; use “-p”, “-d”, “--pty”, “--tcp” ou “--udp”.";
+        QTest::newRow("unknown long option") << QStringList{"--baud", "9600", "f"} << "Opção desconhecida: “--baud”.";
+        QTest::newRow("unknown short option") << QStringList{"-x", "f"} << "Opção desconhecida: “-x”.";
+        QTest::newRow("value missing") << QStringList{"f", "--pty"} << "Falta o valor depois de “--pty”.";
+        QTest::newRow("value on a flag") << QStringList{"--quiet=yes", "--pty", "l", "f"} << "A opção “--quiet” não aceita valor.";
         QTest::newRow("port not a number") << QStringList{"-p", "COM1", "f"} << "“COM1” não é um número de porta.";
         QTest::newRow("port out of range") << QStringList{"-p", "99999", "f"}
                                            << "O número de porta 99999 está fora do intervalo de -32.768 a 32.767.";
@@ -305,13 +308,13 @@ private slots:
         QTest::newRow("speed not offered") << QStringList{"-s", "1200", "--pty", "l", "f"}
                                            << "Velocidade inválida: “1200”; use 4800, 9600, 19200, 38400, 57600 ou 115200.";
         QTest::newRow("log time with an interval") << QStringList{"-t", "-i", "200", "--pty", "l", "f"}
-                                                   << "Com -t, o ritmo é o do registro: não use -i junto.";
+                                                   << "Com “-t”, o ritmo é o do registro: não use “-i” junto.";
         QTest::newRow("rate without log time") << QStringList{"-r", "2", "--pty", "l", "f"}
-                                               << "A opção -r vale só com -t, o ritmo do registro.";
+                                               << "A opção “-r” só vale com “-t”, o ritmo do registro.";
         QTest::newRow("rate out of range") << QStringList{"-t", "-r", "101", "--pty", "l", "f"}
                                            << "Fator de ritmo inválido: “101”; use um número de 0,1 a 100, como 2 ou 0,5.";
         QTest::newRow("speed twice") << QStringList{"-s", "4800", "-s", "4800", "--pty", "l", "f"}
-                                     << "A opção “-s” foi dada mais de uma vez.";
+                                     << "A opção “-s” foi informada mais de uma vez.";
         QTest::newRow("interval too short") << QStringList{"-i", "9", "--pty", "l", "f"}
                                             << "Intervalo inválido: “9”; use um número de milissegundos de 10 a 3.600.000.";
         QTest::newRow("interval too long") << QStringList{"--interval=3600001", "--pty", "l", "f"}
@@ -321,7 +324,7 @@ private slots:
         QTest::newRow("no cycles") << QStringList{"-c", "0", "--pty", "l", "f"}
                                    << "Número de ciclos inválido: “0”; use um número inteiro a partir de 1.";
         QTest::newRow("interval twice") << QStringList{"-i", "50", "-i", "60", "--pty", "l", "f"}
-                                        << "A opção “-i” foi dada mais de uma vez.";
+                                        << "A opção “-i” foi informada mais de uma vez.";
         QTest::newRow("tcp port out of range") << QStringList{"--tcp", "65536", "f"}
                                                << "Endereço TCP inválido: “65536”; use PORTA ou ENDEREÇO:PORTA, como 10110 ou 0.0.0.0:10110.";
         QTest::newRow("tcp port with an empty host") << QStringList{"--tcp", ":10110", "f"}
