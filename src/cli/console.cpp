@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "cli/statusline.h"
+#include "cli/terminalwidth.h"
 #include "errorwriter.h"
 #include "serial/platform.h"
 #include "systemerror.h"
@@ -8,7 +10,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,12 +31,6 @@ platform::WriteResult sendNow(int socket, QByteArrayView bytes)
     return {0, errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno};
 }
 
-int terminalWidth()
-{
-    winsize size{};
-    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-}
-
 } // namespace
 
 Console::Console(bool copyReceived, ErrorWriter &errors)
@@ -44,6 +39,8 @@ Console::Console(bool copyReceived, ErrorWriter &errors)
     , m_statusShown(::isatty(STDERR_FILENO) == 1)
     , m_sharesTerminal(m_statusShown && ::isatty(STDOUT_FILENO) == 1)
 {
+    if (m_statusShown)
+        m_width = std::make_unique<TerminalWidth>(STDERR_FILENO);
     // Standard output's file description is shared with whatever started the program (a
     // shell, the next program in a pipeline, standard error after 2>&1): it is never made
     // non-blocking. A socket is written with a non-blocking send instead; a pipe or a
@@ -154,8 +151,9 @@ void Console::setStatus(const QString &text)
 {
     if (!m_statusShown)
         return;
-    // One row only: a line that wrapped could not be rewritten in place.
-    const QString shown = text.left(terminalWidth() - 1);
+    // One row only, its last column left free: a line that wrapped could not be
+    // rewritten in place.
+    const QString shown = fitStatusLine(text, m_width->columns() - 1);
     m_status = shown.toLocal8Bit();
     drawStatus();
 }

@@ -13,6 +13,8 @@ class ErrorWriter;
 
 namespace quarvel::cli {
 
+class TerminalWidth;
+
 // Standard output carries the bytes the devices send back, exactly; standard error the
 // program's messages and, on a terminal only, one status line rewritten in place, both
 // through the writer that never waits.
@@ -47,6 +49,8 @@ private:
     ErrorWriter &m_errors;
     bool m_copyReceived = true;
     const bool m_statusShown = false;
+    // Set when the status line is shown: the columns it may take.
+    std::unique_ptr<TerminalWidth> m_width;
     // Standard output is that same terminal.
     const bool m_sharesTerminal = false;
     // Whether the devices' text on the shared terminal ended its line last time.

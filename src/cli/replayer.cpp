@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/lineclock.h"
 #include "cli/output.h"
+#include "cli/statusline.h"
 #include "cli/tickgrid.h"
 #include "cli/timeshift.h"
 #include "numbertext.h"
@@ -202,7 +203,7 @@ void Replayer::showStatus(bool wrapTick)
     }
     for (const Output *output : std::as_const(m_outputs))
         parts << output->state();
-    m_console.setStatus(parts.join(QStringLiteral(" · ")));
+    m_console.setStatus(parts.join(kStatusFieldSeparator));
 }
 
 } // namespace quarvel::cli

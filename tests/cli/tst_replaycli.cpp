@@ -80,6 +80,26 @@ bool followsCycle(const QList<QByteArray> &received, const QList<QByteArray> &cy
     return false;
 }
 
+// What each rewrite of the status line shows, from what a terminal received: the text
+// after each "\r\033[K" up to the next one. A message's row is left out, and so is the
+// last rewrite, which may still be arriving.
+QStringList statusRewrites(const QByteArray &stream)
+{
+    static const QByteArray marker = "\r\033[K";
+    QStringList shown;
+    qsizetype at = stream.indexOf(marker);
+    while (at >= 0) {
+        const qsizetype next = stream.indexOf(marker, at + marker.size());
+        if (next < 0)
+            break;
+        const QByteArray text = stream.mid(at + marker.size(), next - at - marker.size());
+        if (!text.isEmpty() && !text.contains('\n'))
+            shown << QString::fromUtf8(text);
+        at = next;
+    }
+    return shown;
+}
+
 // The slave side of a virtual port, read as a program such as gpsd reads it.
 class PtyReader : public QObject
 {
@@ -387,6 +407,60 @@ private slots:
             status.remove(0, 3);
         }
         QCOMPARE(statuses, expected);
+    }
+
+    void theStatusLineFitsTheTerminal()
+    {
+        // Wider than the terminal, the line would wrap and leave a row behind at every
+        // rewrite: it is cut to the columns, a whole field at a time, and cut anew once
+        // the terminal is resized. Every rewrite leaves the last column free.
+        PtyDevice terminal;
+        terminal.setColumns(40);
+        const QByteArray path = QFile::encodeName(terminal.slavePath());
+        QProcess process;
+        process.setChildProcessModifier([path] { ::dup2(::open(path.constData(), O_RDWR | O_NOCTTY), STDERR_FILENO); });
+        process.start(QStringLiteral(QUARVEL_REPLAY_BINARY),
+                      {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:9"), QStringLiteral("--udp"),
+                       QStringLiteral("127.0.0.2:9"), QStringLiteral("--udp"), QStringLiteral("127.0.0.3:9"),
+                       QStringLiteral("-i"), QStringLiteral("10"), m_file});
+        const auto stop = qScopeGuard([&] { process.kill(); process.waitForFinished(kTimeoutMs); });
+        const QString outputs = QStringLiteral(" · udp 127.0.0.1:9 · udp 127.0.0.2:9 · udp 127.0.0.3:9");
+        const QRegularExpression at40(QStringLiteral("^linha \\d de 4(, de novo)? · ciclo [\\d.]+ · …$"));
+        const QRegularExpression at60(
+            QStringLiteral("^linha \\d de 4(, de novo)? · ciclo [\\d.]+ · udp 127.0.0.1:9 · …$"));
+        const auto resize = [&](unsigned short columns) {
+            terminal.setColumns(columns);
+            return ::kill(pid_t(process.processId()), SIGWINCH) == 0;
+        };
+
+        QTRY_VERIFY_WITH_TIMEOUT(statusRewrites(terminal.received()).size() >= 3, kTimeoutMs);
+        const QStringList narrow = statusRewrites(terminal.received());
+        QVERIFY(resize(200));
+        const qsizetype wideFrom = terminal.received().size();
+        const auto shownWhole = [&] {
+            const QStringList shown = statusRewrites(terminal.received().mid(wideFrom));
+            return std::any_of(shown.cbegin(), shown.cend(), [&](const QString &text) { return text.endsWith(outputs); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shownWhole(), kTimeoutMs);
+        const qsizetype shrunkFrom = terminal.received().size();
+        QVERIFY(resize(60));
+        // Until the program has read the new width, a rewrite may still be the wide one.
+        const auto cutAt60 = [&] {
+            const QStringList shown = statusRewrites(terminal.received().mid(shrunkFrom));
+            const auto first = std::find_if(shown.cbegin(), shown.cend(),
+                                            [&](const QString &text) { return at60.match(text).hasMatch(); });
+            return QStringList(first, shown.cend());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(cutAt60().size() >= 3, kTimeoutMs);
+        const QStringList shrunk = cutAt60();
+        const QStringList all = statusRewrites(terminal.received());
+
+        for (const QString &text : narrow)
+            QVERIFY2(at40.match(text).hasMatch() && text.size() <= 39, qPrintable(text));
+        for (const QString &text : shrunk)
+            QVERIFY2(at60.match(text).hasMatch() && text.size() <= 59, qPrintable(text));
+        for (const QString &text : all)
+            QVERIFY2(text.size() <= 199, qPrintable(text));
     }
 
     void aReceivedLineKeepsItsRowUntilItEnds()

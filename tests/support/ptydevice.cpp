@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -123,6 +124,13 @@ int PtyDevice::baudRate() const
     if (tcgetattr(m_master, &settings) != 0)
         return -1;
     return speedOf(cfgetospeed(&settings));
+}
+
+void PtyDevice::setColumns(unsigned short columns)
+{
+    const winsize size{24, columns, 0, 0};
+    if (::ioctl(m_master, TIOCSWINSZ, &size) != 0)
+        throw std::runtime_error("cannot set the terminal size");
 }
 
 void PtyDevice::markSettings()

@@ -40,6 +40,10 @@ public:
     // The line speed the program set, read back from the terminal settings.
     int baudRate() const;
 
+    // The size a terminal tells the program on the slave side, as a resized window
+    // would set it.
+    void setColumns(unsigned short columns);
+
     // Puts a mark in the line's terminal settings that only opening the port afresh wipes
     // out: a read timeout (VTIME), which a program reading without blocking never uses
     // and which changing the speed, parity or the like leaves alone. Qt SerialPort sets
