@@ -2,6 +2,7 @@
 
 #include "numbertext.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QSocketNotifier>
@@ -238,9 +239,10 @@ void ErrorWriter::watchForRoom()
         return;
     }
     if (!m_room) {
-        // Before the application exists there is no loop to look: the next write tries again.
+        // Before the application and its loop exist nothing can look: the next write
+        // tries again.
         QCoreApplication *application = QCoreApplication::instance();
-        if (!application)
+        if (!application || !QAbstractEventDispatcher::instance(m_context.thread()))
             return;
         m_room = new QSocketNotifier(m_kind == Kind::Socket ? m_descriptor : m_own, QSocketNotifier::Write, application);
         QObject::connect(m_room, &QSocketNotifier::activated, &m_context, [this] {
