@@ -317,7 +317,7 @@ private slots:
             << "A porta 1 (%1/ttyUSB0) não pôde ser aberta: não existe.";
         QTest::newRow("a file that is no serial port")
             << "file" << 1 << int(ErrorCode::PortOpenFailed)
-            << "A porta 1 (%1/ttyUSB0) não pôde ser aberta: não aceita a configuração de uma porta serial.";
+            << "A porta 1 (%1/ttyUSB0) não pôde ser aberta: o dispositivo não aceita a configuração de uma porta serial.";
     }
     void openingFailuresSayWhy()
     {
@@ -704,10 +704,10 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("says"); // %1 is the port's path, %2 Qt SerialPort's lock file
         QTest::newRow("the driver refuses the line settings")
-            << "settings" << "A porta 1 (%1) não pôde ser aberta: não aceita a configuração de uma porta serial.";
+            << "settings" << "A porta 1 (%1) não pôde ser aberta: o dispositivo não aceita a configuração de uma porta serial.";
         QTest::newRow("quarvel's own lock file cannot be made readable")
             << "share"
-            << "A porta 1 (%1) não pôde ser aberta: o arquivo de bloqueio (lock) %2 não pôde ser tornado legível "
+            << "A porta 1 (%1) não pôde ser aberta: não foi possível deixar o arquivo de bloqueio (lock) %2 legível "
                "para os outros programas: sem permissão de acesso.";
     }
     void aPortThatFailsToOpenAfterItsLockIsTakenIsLeftFree()
@@ -835,8 +835,8 @@ private slots:
             QFAIL("a refused setting was taken");
         } catch (const Error &error) {
             QCOMPARE(error.code(), ErrorCode::SettingsRejected);
-            QCOMPARE(error.text(), QStringLiteral("a porta 1 (%1/ttyUSB0) recusou a configuração 4800,n,8,1: não "
-                                                  "aceita a configuração de uma porta serial.")
+            QCOMPARE(error.text(), QStringLiteral("a porta 1 (%1/ttyUSB0) recusou a configuração 4800,n,8,1: o "
+                                                  "dispositivo não aceita a configuração de uma porta serial.")
                                        .arg(rig.dir.devPath()));
         }
         g_tcsetattrUntilFailure = 0;

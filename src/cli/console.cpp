@@ -95,7 +95,7 @@ void Console::copyReceived(const QByteArray &bytes)
         if (!m_outputLossTold) {
             m_outputLossTold = true;
             message(QStringLiteral("Quem lê a saída padrão não acompanha o que os dispositivos enviam: "
-                                   "uma parte disso foi deixada de fora."));
+                                   "uma parte foi descartada."));
         }
         return;
     }

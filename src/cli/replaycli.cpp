@@ -144,7 +144,7 @@ QString clockText(const ClockSource &source)
     case ClockSource::Kind::Sentence:
         break;
     }
-    return QStringLiteral("a hora das sentenças %1").arg(QLatin1StringView(source.address));
+    return QStringLiteral("o horário das sentenças %1").arg(QLatin1StringView(source.address));
 }
 
 // The log's clock, for -t and --now; -t cannot do without it, nor without the one named.
@@ -152,22 +152,22 @@ std::optional<LogClock> logClockFor(const ReplayOptions &options, const LineStor
 {
     std::optional<LogClock> clock = LogClock::of(store, options.logTime ? options.clock : std::nullopt);
     if (!clock && options.logTime && options.clock) {
-        throw StartFailure{QStringLiteral("O registro não tem o relógio pedido com --clock: nenhuma linha traz %1.")
+        throw StartFailure{QStringLiteral("O registro não tem o relógio pedido com “--clock”: nenhuma linha traz %1.")
                                .arg(clockText(*options.clock))};
     }
     if (!clock && options.logTime) {
-        throw StartFailure{QStringLiteral("Nenhuma linha traz a hora (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS "
-                                          "com hhmmss), e sem ela -t não tem o relógio do registro.")};
+        throw StartFailure{QStringLiteral("Nenhuma linha traz um horário (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS "
+                                          "com hhmmss), e sem ele “-t” não tem o relógio do registro.")};
     }
     if (options.logTime) {
         const QString others = clock->source.dated()
             ? QString()
-            : QStringLiteral("; as horas das outras sentenças vão com a época em que estão");
-        console.message(QStringLiteral("Com -t, o relógio é %1%2.").arg(clockText(clock->source), others));
+            : QStringLiteral("; os horários das outras sentenças vão com a época em que estão");
+        console.message(QStringLiteral("Com “-t”, o relógio é %1%2.").arg(clockText(clock->source), others));
     } else if (clock && store.count() >= 2 * clock->epochs.size()) {
         // Several lines a fix, one an interval: the log goes at another pace than it was recorded at.
-        console.message(QStringLiteral("O registro tem %1 linhas em %2 épocas e vai uma linha por intervalo, não "
-                                       "no ritmo em que foi gravado; com -t, ele segue o próprio ritmo.")
+        console.message(QStringLiteral("O registro tem %1 linhas em %2 épocas e sai uma linha por intervalo, não "
+                                       "no ritmo em que foi gravado; com “-t”, ele segue o próprio ritmo.")
                             .arg(countText(store.count()), countText(clock->epochs.size())));
     }
     return clock;

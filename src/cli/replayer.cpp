@@ -189,7 +189,7 @@ void Replayer::showStatus(bool wrapTick)
         const Epoch &epoch = m_logClock->epochs[(m_ticks - 1) % epochs];
         const QTime logTime = QTime::fromMSecsSinceStartOfDay(epoch.msOfDay);
         parts << QStringLiteral("época %1 de %2").arg(countText((m_ticks - 1) % epochs + 1), countText(epochs))
-              << QStringLiteral("hora do registro %1")
+              << QStringLiteral("horário do registro %1")
                      .arg(logTime.toString(logTime.msec() == 0 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm:ss,zzz")))
               << QStringLiteral("ciclo %1").arg(countText((m_ticks - 1) / epochs + 1));
     } else {

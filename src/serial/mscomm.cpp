@@ -35,7 +35,7 @@ QString serialPortErrorText(QSerialPort::SerialPortError error)
     case QSerialPort::PermissionError:
         return QStringLiteral("está em uso por outro programa");
     case QSerialPort::OpenError:
-        return QStringLiteral("já está aberta");
+        return QStringLiteral("este programa já a abriu");
     case QSerialPort::ResourceError:
         return QStringLiteral("o dispositivo foi desconectado ou deixou de responder");
     case QSerialPort::ReadError:
@@ -43,9 +43,9 @@ QString serialPortErrorText(QSerialPort::SerialPortError error)
     case QSerialPort::WriteError:
         return QStringLiteral("a escrita falhou");
     case QSerialPort::UnsupportedOperationError:
-        return QStringLiteral("não aceita a configuração de uma porta serial");
+        return QStringLiteral("o dispositivo não aceita a configuração de uma porta serial");
     default:
-        return QStringLiteral("erro da porta serial %1").arg(int(error));
+        return QStringLiteral("erro da porta serial (código %1)").arg(int(error));
     }
 }
 
@@ -128,8 +128,8 @@ void MSComm::openPort()
     if (!m_port.open(QIODevice::ReadWrite)) {
         const int exclusive = m_lock.releaseAfterFailedOpening();
         if (exclusive != 0) {
-            throw refuse(QStringLiteral("%1; e o modo exclusivo que a abertura pôs na porta não pôde ser "
-                                        "desfeito: %2")
+            throw refuse(QStringLiteral("%1; além disso, não foi possível desfazer o modo exclusivo que a "
+                                        "abertura deixou na porta: %2")
                              .arg(serialPortErrorText(m_port.error()), systemErrorText(exclusive)));
         }
         // The device itself let us in a moment ago: a refusal now is a lock file that
@@ -282,7 +282,7 @@ void MSComm::skipped()
     m_skipReported = true;
     m_transmitFullText =
         QStringLiteral("O dispositivo na %1 não recebe as linhas no ritmo em que elas saem: as linhas que "
-                       "não couberam na fila de saída foram puladas inteiras. A transferência continua, e o "
+                       "não couberam na fila de saída foram descartadas inteiras. A transferência continua, e o "
                        "dispositivo recebe a linha atual quando voltar a ler.")
             .arg(m_portName);
     // Reported between events, never inside the tick that skipped.

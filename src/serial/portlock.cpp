@@ -267,7 +267,7 @@ int PortLock::shareOwnLockFile(const QString &device)
             continue;
         const auto close = qScopeGuard([descriptor] { platform::closeDescriptor(descriptor); });
         const auto failed = [&](int error) {
-            return refuse(error, QStringLiteral("o arquivo de bloqueio (lock) %1 não pôde ser tornado legível "
+            return refuse(error, QStringLiteral("não foi possível deixar o arquivo de bloqueio (lock) %1 legível "
                                                 "para os outros programas: %2")
                                      .arg(path, systemErrorText(error)));
         };

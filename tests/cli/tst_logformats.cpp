@@ -386,8 +386,8 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("strip");
         QTest::addColumn<QString>("notice");
-        const QString byTag = QStringLiteral("Com -t, o relógio é o campo “c:” dos blocos de etiquetas NMEA 4.10.");
-        const QString byPrefix = QStringLiteral("Com -t, o relógio é a hora que o registrador escreveu antes de cada sentença.");
+        const QString byTag = QStringLiteral("Com “-t”, o relógio é o campo “c:” dos blocos de etiquetas NMEA 4.10.");
+        const QString byPrefix = QStringLiteral("Com “-t”, o relógio é a hora que o registrador escreveu antes de cada sentença.");
         const QStringList paced{QStringLiteral("-t"), QStringLiteral("-r"), QStringLiteral("10")};
         QTest::newRow("tag-timed AIS") << "tag-timed-ais.nmea" << paced << false << byTag;
         QTest::newRow("tag-timed AIS, stripped") << "tag-timed-ais.nmea" << paced + QStringList{QStringLiteral("--strip")} << true
@@ -395,12 +395,12 @@ private slots:
         QTest::newRow("prefixed") << "prefixed.log" << paced << false << byPrefix;
         QTest::newRow("prefixed, stripped") << "prefixed.log" << paced + QStringList{QStringLiteral("--strip")} << true << byPrefix;
         QTest::newRow("prefixed, by its RMC") << "prefixed.log" << paced + QStringList{QStringLiteral("--clock"), QStringLiteral("GPRMC")}
-                                              << false << "Com -t, o relógio é a hora das sentenças GPRMC; as horas das outras "
+                                              << false << "Com “-t”, o relógio é o horário das sentenças GPRMC; os horários das outras "
                                                           "sentenças vão com a época em que estão.";
         QTest::newRow("prefixed, stripped, by the interval")
             << "prefixed.log" << QStringList{QStringLiteral("-i"), QStringLiteral("10"), QStringLiteral("--strip")} << true
-            << "O registro tem 8 linhas em 2 épocas e vai uma linha por intervalo, não no ritmo em que foi gravado; com "
-               "-t, ele segue o próprio ritmo.";
+            << "O registro tem 8 linhas em 2 épocas e sai uma linha por intervalo, não no ritmo em que foi gravado; com "
+               "“-t”, ele segue o próprio ritmo.";
     }
 
     void playsTheLog()
@@ -456,8 +456,8 @@ private slots:
                       QStringLiteral("127.0.0.1:9"), QFINDTESTDATA("../fixtures/prefixed.log")});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), 30000);
         QCOMPARE(replay.exitCode(), 1);
-        QCOMPARE(replay.messages(), QStringLiteral("quarvel-replay: O registro não tem o relógio pedido com --clock: nenhuma "
-                                                   "linha traz a hora das sentenças GPZDA.\n"));
+        QCOMPARE(replay.messages(), QStringLiteral("quarvel-replay: O registro não tem o relógio pedido com “--clock”: nenhuma "
+                                                   "linha traz o horário das sentenças GPZDA.\n"));
     }
 };
 

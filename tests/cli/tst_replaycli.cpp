@@ -618,7 +618,7 @@ private slots:
         replay.start({QStringLiteral("-d"), device.slavePath(), QStringLiteral("--udp"),
                       QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()), QStringLiteral("-i"),
                       QStringLiteral("10"), file});
-        QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("foram puladas inteiras")), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("foram descartadas inteiras")), kTimeoutMs);
         // The other output has every line, in order, meanwhile.
         const qsizetype before = datagrams.size();
         QTRY_VERIFY_WITH_TIMEOUT(datagrams.size() >= before + 50, kTimeoutMs);
@@ -630,7 +630,7 @@ private slots:
         for (const QByteArray &line : linesOf(device.received()))
             QVERIFY2(lines.contains(line), line.left(40).constData());
         QVERIFY(device.received().startsWith(lines.first() + "\r\n"));
-        QCOMPARE(replay.messages().count(QStringLiteral("foram puladas inteiras")), 1);
+        QCOMPARE(replay.messages().count(QStringLiteral("foram descartadas inteiras")), 1);
         QVERIFY(replay.running());
     }
 

@@ -187,8 +187,8 @@ private slots:
         replay.start({QStringLiteral("-t"), QStringLiteral("--udp"), QStringLiteral("127.0.0.1:9"), log});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QCOMPARE(replay.exitCode(), 1);
-        QCOMPARE(replay.messages(), QStringLiteral("quarvel-replay: Nenhuma linha traz a hora (RMC, GGA, GLL, ZDA, GNS, GBS, "
-                                                   "GST ou GRS com hhmmss), e sem ela -t não tem o relógio do registro.\n"));
+        QCOMPARE(replay.messages(), QStringLiteral("quarvel-replay: Nenhuma linha traz um horário (RMC, GGA, GLL, ZDA, GNS, GBS, "
+                                                   "GST ou GRS com hhmmss), e sem ele “-t” não tem o relógio do registro.\n"));
     }
 
     // A log of 1999 played today: RMC and GGA at the present time and date, the same
@@ -361,9 +361,9 @@ private slots:
         QCOMPARE(replay.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(terminal.received().endsWith("\r\033[K"), kTimeoutMs);
         const QByteArray shown = terminal.received();
-        QVERIFY2(shown.contains("\r\033[K\xc3\xa9poca 1 de 2 \xc2\xb7 hora do registro 23:59:59,500 \xc2\xb7 ciclo 1 \xc2\xb7 udp"),
+        QVERIFY2(shown.contains("\r\033[K\xc3\xa9poca 1 de 2 \xc2\xb7 hor\xc3\xa1rio do registro 23:59:59,500 \xc2\xb7 ciclo 1 \xc2\xb7 udp"),
                  shown.constData());
-        QVERIFY2(shown.contains("\r\033[K\xc3\xa9poca 2 de 2 \xc2\xb7 hora do registro 00:00:00 \xc2\xb7 ciclo 2 \xc2\xb7 udp"),
+        QVERIFY2(shown.contains("\r\033[K\xc3\xa9poca 2 de 2 \xc2\xb7 hor\xc3\xa1rio do registro 00:00:00 \xc2\xb7 ciclo 2 \xc2\xb7 udp"),
                  shown.constData());
     }
 
