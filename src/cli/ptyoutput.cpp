@@ -15,6 +15,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +30,30 @@ constexpr qsizetype kReadPerWakeUp = 64 * 1024;
 QByteArray encoded(const QString &path)
 {
     return argumentBytes(path);
+}
+
+// What a file of this mode is, as the sentence "… é %1" says it.
+QString kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return QStringLiteral("um arquivo");
+    if (S_ISDIR(mode))
+        return QStringLiteral("uma pasta");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("um dispositivo");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("um FIFO (pipe com nome)");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("um socket");
+    return QStringLiteral("um arquivo especial");
+}
+
+// The slave side of a Unix 98 pseudo-terminal, as /dev/pts holds them.
+bool isPseudoTerminal(dev_t device)
+{
+    constexpr unsigned kFirstMajor = 136;
+    constexpr unsigned kLastMajor = 143;
+    return major(device) >= kFirstMajor && major(device) <= kLastMajor;
 }
 
 } // namespace
@@ -53,10 +78,14 @@ PtyOutput::PtyOutput(const QString &link, QObject *parent)
         ::fchmod(slave, 0660);
     // Nobody but a reader holds the slave, so the terminal tells us whether there is one.
     ::close(slave);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
 
     try {
+        const int flags = ::fcntl(m_master, F_GETFL);
+        if (flags < 0 || ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK) != 0
+            || ::fcntl(m_master, F_SETFD, FD_CLOEXEC) != 0) {
+            throw StartFailure{QStringLiteral("Não foi possível preparar a porta virtual: %1.")
+                                   .arg(systemErrorText(errno))};
+        }
         makeLink();
     } catch (...) {
         ::close(m_master);
@@ -99,20 +128,30 @@ void PtyOutput::makeLink()
                                .arg(m_link, systemErrorText(error))};
     }
     if (!S_ISLNK(existing.st_mode)) {
-        throw StartFailure{QStringLiteral("“%1” já existe e não é um link simbólico; ele não será substituído.")
-                               .arg(m_link)};
+        throw StartFailure{QStringLiteral("“%1” já existe e é %2, não um link simbólico; ele não será substituído.")
+                               .arg(m_link, kindOf(existing.st_mode))};
     }
-    // A terminal at the link's end is there because a program holds it: another replay
-    // serving this link, most likely, which would go on where nobody reaches it.
+    // Only a link that leads nowhere is ours to take: one left behind by a run that was
+    // killed, whose terminal has gone with it. A link that leads somewhere is someone's.
     struct stat pointedTo{};
-    if (::stat(link.constData(), &pointedTo) == 0 && S_ISCHR(pointedTo.st_mode)) {
-        throw StartFailure{QStringLiteral("O link “%1” aponta para %2, um dispositivo em uso (talvez por "
-                                          "outro quarvel-replay); ele não será substituído.")
-                               .arg(m_link, QFileInfo(m_link).symLinkTarget())};
+    if (::stat(link.constData(), &pointedTo) == 0) {
+        const QString leadsTo = QFileInfo(m_link).symLinkTarget();
+        // A terminal at the link's end is there because a program holds it: another
+        // replay serving this link, most likely, which would go on where nobody reaches it.
+        if (S_ISCHR(pointedTo.st_mode) && isPseudoTerminal(pointedTo.st_rdev)) {
+            throw StartFailure{QStringLiteral("O link “%1” aponta para %2, um dispositivo em uso (talvez por "
+                                              "outro quarvel-replay); ele não será substituído.")
+                                   .arg(m_link, leadsTo)};
+        }
+        throw StartFailure{QStringLiteral("O link “%1” aponta para “%2”, que é %3; ele não será substituído.")
+                               .arg(m_link, leadsTo, kindOf(pointedTo.st_mode))};
     }
-    // A link left behind, by a run that was killed, say, to nothing or to no device: the
-    // new one takes its place in one step, so a reader never finds the path missing or
-    // half made.
+    if (const int failure = errno; failure != ENOENT && failure != ENOTDIR) {
+        throw StartFailure{QStringLiteral("O link “%1” não pôde ser seguido (%2); ele não será substituído.")
+                               .arg(m_link, systemErrorText(failure))};
+    }
+    // The new link takes the old one's place in one step, so a reader never finds the
+    // path missing or half made.
     const QByteArray temporary = link + ".quarvel-replay-" + QByteArray::number(::getpid());
     ::unlink(temporary.constData());
     if (::symlink(target.constData(), temporary.constData()) != 0

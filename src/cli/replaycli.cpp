@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utility>
 #include <variant>
@@ -217,11 +218,28 @@ void openOutputs(const ReplayOptions &options, const LineStore &store, Replayer 
     }
 }
 
+// Each TCP client holds a descriptor: the soft limit a desktop session starts with
+// (1.024) would turn clients away long before the system runs short of them.
+void raiseOpenFilesLimit(Console &console)
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        if (files.rlim_cur == files.rlim_max)
+            return;
+        files.rlim_cur = files.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &files) == 0)
+            return;
+    }
+    console.message(QStringLiteral("Não foi possível elevar o limite de arquivos abertos (ulimit -n): %1.")
+                        .arg(systemErrorText(errno)));
+}
+
 // Everything up to the first tick, before the event loop runs: false, with the reason
 // told, when something cannot start.
 bool prepare(const ReplayOptions &options, LineStore &store, Console &console, QObject &owner)
 {
     try {
+        raiseOpenFilesLimit(console);
         const QList<LoadedFile> loaded = loadFiles(options.files, store, console);
         if (options.check)
             reportCheck(store, loaded, console);

@@ -2,16 +2,21 @@
 
 #include "cli/endpointtext.h"
 #include "numbertext.h"
+#include "systemerror.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,6 +58,61 @@ QString listenFailureText(QAbstractSocket::SocketError error)
     }
 }
 
+// The longest queue of finished handshakes the system keeps for a listener. A burst of
+// clients longer than the queue loses handshakes the clients count as done: they wait
+// for lines for ever, with no error.
+int systemBacklog()
+{
+    QFile file(QStringLiteral("/proc/sys/net/core/somaxconn"));
+    bool read = false;
+    const int backlog = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt(&read) : 0;
+    return read && backlog > 0 ? backlog : SOMAXCONN;
+}
+
+// Makes a just accepted connection ready to serve; 0, or the error of the call that
+// failed.
+int setUpClient(int descriptor)
+{
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0)
+        return errno;
+    // Each line leaves as soon as it is written, not when an acknowledgement comes.
+    const int on = 1;
+    if (::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+        return errno;
+    // The system's own queue for a client stays small too, so one that stops reading
+    // reaches the backlog bound, and is dropped, in minutes rather than hours.
+    const int sendBuffer = int(TcpOutput::kSystemSendBuffer);
+    if (::setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer) != 0)
+        return errno;
+    return 0;
+}
+
+// Qt tells only that a resource ran out; a descriptor asked for now tells which, and
+// the limit it met.
+QString outOfDescriptorsText(int listener)
+{
+    const int probe = ::fcntl(listener, F_DUPFD_CLOEXEC, 0);
+    const int error = probe < 0 ? errno : 0;
+    if (probe >= 0)
+        ::close(probe);
+    QString limit;
+    rlimit files{};
+    if (error == EMFILE && ::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        limit = QStringLiteral("este processo chegou ao seu limite de %1 arquivos abertos (ulimit -n)")
+                    .arg(countText(qint64(files.rlim_cur)));
+    } else if (error == EMFILE) {
+        limit = QStringLiteral("este processo chegou ao seu limite de arquivos abertos (ulimit -n)");
+    } else if (error == ENFILE) {
+        limit = QStringLiteral("o sistema chegou ao limite de arquivos abertos (/proc/sys/fs/file-max)");
+    } else {
+        limit = QStringLiteral("falta memória ao sistema para novas conexões");
+    }
+    return QStringLiteral("Novos clientes TCP esperam na fila: %1. Os já conectados continuam recebendo as "
+                          "linhas, e os que esperam são aceitos assim que houver descritores livres.")
+        .arg(limit);
+}
+
 } // namespace
 
 // Hands on each accepted connection as it is, a descriptor: a QTcpSocket would end the
@@ -78,21 +138,14 @@ class TcpClient : public QObject
     Q_OBJECT
 
 public:
-    TcpClient(int descriptor, QObject *parent)
+    // Takes over a descriptor setUpClient() made ready.
+    TcpClient(int descriptor, QString peer, QObject *parent)
         : QObject(parent)
         , m_descriptor(descriptor)
-        , m_peer(peerOf(descriptor))
+        , m_peer(std::move(peer))
         , m_readable(new QSocketNotifier(descriptor, QSocketNotifier::Read, this))
         , m_writable(new QSocketNotifier(descriptor, QSocketNotifier::Write, this))
     {
-        ::fcntl(m_descriptor, F_SETFL, ::fcntl(m_descriptor, F_GETFL) | O_NONBLOCK);
-        // Each line leaves as soon as it is written, not when an acknowledgement comes.
-        const int on = 1;
-        ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        // The system's own queue for a client stays small too, so one that stops reading
-        // reaches the backlog bound, and is dropped, in minutes rather than hours.
-        const int sendBuffer = int(TcpOutput::kSystemSendBuffer);
-        ::setsockopt(m_descriptor, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         m_writable->setEnabled(false);
         connect(m_readable, &QSocketNotifier::activated, this, &TcpClient::read);
         connect(m_writable, &QSocketNotifier::activated, this, &TcpClient::write);
@@ -210,13 +263,19 @@ private:
 TcpOutput::TcpOutput(const TcpTarget &target, QObject *parent)
     : Output(parent)
     , m_listener(new TcpListener(this))
+    , m_acceptRetry(new QTimer(this))
 {
+    m_listener->setListenBacklogSize(systemBacklog());
     if (!m_listener->listen(target.address, target.port)) {
         throw StartFailure{QStringLiteral("Não foi possível escutar em TCP %1: %2.")
                                .arg(endpointText(target.address, target.port),
                                     listenFailureText(m_listener->serverError()))};
     }
     connect(m_listener, &TcpListener::connection, this, &TcpOutput::accept);
+    connect(m_listener, &QTcpServer::acceptError, this, &TcpOutput::acceptFailed);
+    m_acceptRetry->setSingleShot(true);
+    m_acceptRetry->setInterval(kAcceptRetry);
+    connect(m_acceptRetry, &QTimer::timeout, this, &TcpOutput::resumeAccepting);
 }
 
 QString TcpOutput::address() const
@@ -230,8 +289,18 @@ void TcpOutput::accept(qintptr descriptor)
         ::close(int(descriptor));
         return;
     }
-    auto *client = new TcpClient(int(descriptor), this);
+    const QString peer = peerOf(int(descriptor));
+    if (const int error = setUpClient(int(descriptor)); error != 0) {
+        ::close(int(descriptor));
+        emit notice(QStringLiteral("Cliente TCP %1 recusado: não foi possível preparar a conexão: %2.")
+                        .arg(peer, systemErrorText(error)));
+        return;
+    }
+    auto *client = new TcpClient(int(descriptor), peer, this);
     m_clients.append(client);
+    // Its descriptor is closed by now: a listener that ran out of them takes the next
+    // client waiting.
+    connect(client, &QObject::destroyed, this, &TcpOutput::resumeAccepting);
     connect(client, &TcpClient::received, this, &Output::received);
     connect(client, &TcpClient::left, this, [this, client] {
         forget(client);
@@ -242,6 +311,33 @@ void TcpOutput::accept(qintptr descriptor)
     });
     connect(client, &TcpClient::handedOn, this, &Output::handedOn);
     emit notice(QStringLiteral("Cliente TCP %1 conectado em %2.").arg(client->peer(), address()));
+}
+
+// Qt's listener stops for good at any failed accept. Most failures belong to the one
+// connection being taken (a client that gave up while it waited): the next goes on at
+// once. Out of descriptors, taking more would only fail again, so the listener waits
+// for one of ours to be freed, or looks again a little later.
+void TcpOutput::acceptFailed(QAbstractSocket::SocketError error)
+{
+    if (error != QAbstractSocket::SocketResourceError) {
+        m_listener->resumeAccepting();
+        return;
+    }
+    m_acceptPaused = true;
+    m_acceptRetry->start();
+    if (!m_toldOutOfDescriptors) {
+        m_toldOutOfDescriptors = true;
+        emit notice(outOfDescriptorsText(int(m_listener->socketDescriptor())));
+    }
+}
+
+void TcpOutput::resumeAccepting()
+{
+    if (!m_acceptPaused || m_finishing)
+        return;
+    m_acceptPaused = false;
+    m_acceptRetry->stop();
+    m_listener->resumeAccepting();
 }
 
 void TcpOutput::forget(TcpClient *client)
@@ -284,6 +380,7 @@ QString TcpOutput::state() const
 void TcpOutput::finish()
 {
     m_finishing = true;
+    m_acceptRetry->stop();
     m_listener->close();
     // A copy: a client that fails as it is handed its last bytes leaves the list.
     const QList<TcpClient *> clients = m_clients;

@@ -3,7 +3,12 @@
 #include "cli/options.h"
 #include "cli/output.h"
 
+#include <QAbstractSocket>
 #include <QList>
+
+#include <chrono>
+
+class QTimer;
 
 namespace quarvel::cli {
 
@@ -15,6 +20,11 @@ class TcpListener;
 // up, and one whose backlog has not moved at all from one tick to the next while over
 // that bound has stopped reading and is dropped. Neither holds up the others. A client
 // that has said all it will (a shut-down sending side) still gets the lines.
+//
+// The listener's queue is as long as the system allows, so a burst of clients (all of
+// them coming back after the network does) is taken whole. When the descriptors run
+// out, the clients already connected go on, the new ones wait in the queue, and they
+// are taken as soon as a descriptor is free again.
 class TcpOutput : public Output
 {
     Q_OBJECT
@@ -22,6 +32,9 @@ class TcpOutput : public Output
 public:
     static constexpr qint64 kBacklog = 64 * 1024;
     static constexpr qint64 kSystemSendBuffer = 16 * 1024;
+    // How often a listener that ran out of descriptors looks again, when none of our
+    // own clients has left to free one (another program may have).
+    static constexpr std::chrono::seconds kAcceptRetry{1};
 
     // Listens at once; throws StartFailure.
     explicit TcpOutput(const TcpTarget &target, QObject *parent = nullptr);
@@ -35,10 +48,15 @@ public:
 
 private:
     void accept(qintptr descriptor);
+    void acceptFailed(QAbstractSocket::SocketError error);
+    void resumeAccepting();
     void forget(TcpClient *client);
 
     TcpListener *m_listener = nullptr;
+    QTimer *m_acceptRetry = nullptr;
     QList<TcpClient *> m_clients;
+    bool m_acceptPaused = false;
+    bool m_toldOutOfDescriptors = false;
     // The clients are being let go at the end: their leaving is no news.
     bool m_finishing = false;
 };

@@ -210,19 +210,6 @@ private slots:
         QVERIFY2(replay.messages().contains(message), qPrintable(replay.messages()));
     }
 
-    void aFileAtTheLinkIsKept()
-    {
-        const QString link = writeFile(QStringLiteral("not-a-link"), "keep me");
-        Replay replay;
-        replay.start({QStringLiteral("--pty"), link, m_file});
-        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
-        QCOMPARE(replay.exitCode(), 1);
-        QVERIFY2(replay.messages().contains(QStringLiteral("não é um link simbólico")), qPrintable(replay.messages()));
-        QFile kept(link);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), QByteArray("keep me"));
-    }
-
     void theCycleOverAVirtualPort()
     {
         const QString link = m_dir.filePath(QStringLiteral("gps"));
@@ -267,45 +254,91 @@ private slots:
         QCOMPARE(port.st_mode & 07777, mode_t(0660));
     }
 
-    void aLinkIsReplacedOnlyWhenItLeadsToNoDevice_data()
+    // Whatever is at the path, told by what lstat() and, for a file or a folder, what it
+    // holds: the same before and after means left exactly as it was.
+    static QByteArray whatIsAt(const QString &path)
     {
-        QTest::addColumn<QString>("leadsTo");
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("nothing") << "/nonexistent" << true;
-        QTest::newRow("a file") << "FILE" << true;
-        QTest::newRow("a terminal another replay serves") << "SERVED" << false;
+        const QByteArray name = QFile::encodeName(path);
+        struct stat at{};
+        if (::lstat(name.constData(), &at) != 0)
+            return "nothing";
+        QByteArray what = QByteArray::number(at.st_mode) + ' ' + QByteArray::number(at.st_ino) + ' '
+            + QByteArray::number(qint64(at.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(at.st_mtim.tv_nsec));
+        if (S_ISLNK(at.st_mode))
+            return what + " -> " + QFile::encodeName(QFile::symLinkTarget(path));
+        if (S_ISDIR(at.st_mode))
+            return what + " holds " + QFile::encodeName(QDir(path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(u','));
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? what + " holds " + file.readAll() : what;
     }
 
-    void aLinkIsReplacedOnlyWhenItLeadsToNoDevice()
+    // What is at the path given to --pty: only a link that leads nowhere is taken over.
+    void onlyALinkThatLeadsNowhereIsReplaced_data()
     {
-        QFETCH(QString, leadsTo);
-        QFETCH(bool, replaced);
+        QTest::addColumn<QString>("atLink");
+        QTest::addColumn<QString>("message");
+        const QString notALink = QStringLiteral("quarvel-replay: “LINK” já existe e é %1, não um link simbólico; ele não "
+                                                "será substituído.\n");
+        const QString leadsTo = QStringLiteral("quarvel-replay: O link “LINK” aponta para “%1”, que é %2; ele não será "
+                                               "substituído.\n");
+        QTest::newRow("a user's file") << "A FILE" << notALink.arg(QStringLiteral("um arquivo"));
+        QTest::newRow("a folder") << "A FOLDER" << notALink.arg(QStringLiteral("uma pasta"));
+        QTest::newRow("a link to a file") << "FILE" << leadsTo.arg(QStringLiteral("FILE"), QStringLiteral("um arquivo"));
+        QTest::newRow("a link to a folder") << "DIR" << leadsTo.arg(QStringLiteral("DIR"), QStringLiteral("uma pasta"));
+        QTest::newRow("a link to a device") << "/dev/null" << leadsTo.arg(QStringLiteral("/dev/null"), QStringLiteral("um dispositivo"));
+        QTest::newRow("a terminal another replay serves")
+            << "SERVED" << QStringLiteral("quarvel-replay: O link “LINK” aponta para SERVED, um dispositivo em uso (talvez "
+                                          "por outro quarvel-replay); ele não será substituído.\n");
+        QTest::newRow("a link that leads nowhere") << "/nonexistent" << QString();
+        QTest::newRow("a link to a terminal that has gone") << "/dev/pts/999999" << QString();
+    }
+
+    void onlyALinkThatLeadsNowhereIsReplaced()
+    {
+        QFETCH(QString, atLink);
+        QFETCH(QString, message);
         const QString link = m_dir.filePath(QStringLiteral("taken-link"));
+        QDir(link).removeRecursively();
         QFile::remove(link);
         Replay first;
-        if (leadsTo == u"SERVED") {
+        if (atLink == u"SERVED") {
             first.start({QStringLiteral("--pty"), link, m_file});
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).symLinkTarget().startsWith(QStringLiteral("/dev/pts/")), kTimeoutMs);
-            leadsTo = QFileInfo(link).symLinkTarget();
+            message.replace(QStringLiteral("SERVED"), QFileInfo(link).symLinkTarget());
+        } else if (atLink == u"A FILE") {
+            QCOMPARE(writeFile(QStringLiteral("taken-link"), "keep me"), link);
+        } else if (atLink == u"A FOLDER") {
+            QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("taken-link/kept")));
         } else {
-            QVERIFY(QFile::link(leadsTo == u"FILE" ? m_file : leadsTo, link));
+            atLink.replace(QStringLiteral("FILE"), m_file).replace(QStringLiteral("DIR"), m_dir.path());
+            QVERIFY(QFile::link(atLink, link));
         }
-        const QString before = QFileInfo(link).symLinkTarget();
+        message.replace(QStringLiteral("LINK"), link).replace(QStringLiteral("FILE"), m_file).replace(QStringLiteral("DIR"), m_dir.path());
+        const QByteArray before = whatIsAt(link);
 
         Replay second;
-        second.start({QStringLiteral("--pty"), link, m_file});
-        if (replaced) {
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).symLinkTarget().startsWith(QStringLiteral("/dev/pts/")), kTimeoutMs);
-            QVERIFY(second.running());
+        second.start({QStringLiteral("--pty"), link, QStringLiteral("-i"), QStringLiteral("20"), m_file});
+        if (message.isEmpty()) {
+            // Taken over, played, and gone at the end.
+            QTRY_VERIFY_WITH_TIMEOUT(second.messages().contains(QStringLiteral("pronta.")), kTimeoutMs);
+            QVERIFY(QFileInfo(link).symLinkTarget().startsWith(QStringLiteral("/dev/pts/")));
+            QVERIFY(QFileInfo(link).symLinkTarget() != atLink);
+            PtyReader reader(link);
+            QVERIFY(reader.isOpen());
+            QTRY_VERIFY_WITH_TIMEOUT(linesOf(reader.received()).size() >= cycleOf(kLines).size(), kTimeoutMs);
+            QVERIFY(followsCycle(linesOf(reader.received()), cycleOf(kLines)));
+            second.signal(SIGTERM);
+            QTRY_VERIFY_WITH_TIMEOUT(second.ended(), kTimeoutMs);
+            QCOMPARE(second.exitCode(), 0);
+            QCOMPARE(whatIsAt(link), QByteArray("nothing"));
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(second.ended(), kTimeoutMs);
         QCOMPARE(second.exitCode(), 1);
-        QCOMPARE(second.messages(), QStringLiteral("quarvel-replay: O link “%1” aponta para %2, um dispositivo em uso "
-                                                   "(talvez por outro quarvel-replay); ele não será substituído.\n")
-                                        .arg(link, before));
-        QCOMPARE(QFileInfo(link).symLinkTarget(), before);
-        QVERIFY(first.running());
+        QCOMPARE(second.messages(), message);
+        QCOMPARE(whatIsAt(link), before);
+        if (atLink == u"SERVED")
+            QVERIFY(first.running());
     }
 
     // The shipped sample, played to gpsd through a virtual port, across a wrap of the

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 
@@ -65,6 +66,16 @@ public:
     {
         const QByteArray name = QFile::encodeName(path);
         m_process.setChildProcessModifier([name] { ::dup2(::open(name.constData(), O_RDWR | O_NOCTTY), STDERR_FILENO); });
+    }
+
+    // The limits of open files it starts with, as a shell's ulimit -n sets them, before start().
+    void setOpenFilesLimit(rlim_t soft, rlim_t hard)
+    {
+        m_process.setChildProcessModifier([soft, hard] {
+            const rlimit files{soft, hard};
+            if (::setrlimit(RLIMIT_NOFILE, &files) != 0)
+                ::_exit(127);
+        });
     }
 
     bool running() const { return m_process.state() == QProcess::Running; }
