@@ -18,8 +18,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
@@ -76,17 +78,34 @@ struct Pty
 };
 
 // Writes the stream into a master, one chunk a millisecond on an absolute grid, until told to stop.
+// The master is written without blocking: the window reads the other side on the main
+// thread, which waits in stop() for this one, and a write that waited for the window to
+// read would wait for ever. A chunk the terminal has no room for waits, whole, until it has.
 class Feeder
 {
 public:
     Feeder(int master, const QByteArray &chunk)
         : m_thread([this, master, chunk] {
+            const int flags = fcntl(master, F_GETFL);
+            if (flags < 0 || fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0)
+                qFatal("the feeder's pseudo-terminal cannot be made non-blocking: %s", std::strerror(errno));
             timespec next{};
             clock_gettime(CLOCK_MONOTONIC, &next);
+            qsizetype written = 0;
             while (!m_stop.load()) {
-                const ssize_t n = write(master, chunk.constData(), size_t(chunk.size()));
+                const ssize_t n = write(master, chunk.constData() + written, size_t(chunk.size() - written));
                 if (n > 0)
                     m_written += n;
+                if (n > 0 && (written += n) == chunk.size())
+                    written = 0;
+                if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    qFatal("the feeder's write failed: %s", std::strerror(errno));
+                if (written > 0) {
+                    // Room for the rest, or a look at m_stop every 100 ms.
+                    pollfd room{master, POLLOUT, 0};
+                    poll(&room, 1, 100);
+                    continue;
+                }
                 next.tv_nsec += 1000000;
                 if (next.tv_nsec >= 1000000000) {
                     next.tv_nsec -= 1000000000;
@@ -124,6 +143,9 @@ public:
                 if (poll(&readable, 1, 100) <= 0)
                     continue;
                 const ssize_t n = read(m_master, buffer, sizeof buffer);
+                // The feeder made the master non-blocking: nothing there yet is no end.
+                if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                    continue;
                 if (n <= 0)
                     return;
                 if (std::find(buffer, buffer + n, '\n') != buffer + n) {
