@@ -23,8 +23,8 @@ class TcpListener;
 //
 // The listener's queue is as long as the system allows, so a burst of clients (all of
 // them coming back after the network does) is taken whole. When the descriptors run
-// out, the clients already connected go on, the new ones wait in the queue, and they
-// are taken as soon as a descriptor is free again.
+// out, that is told once; the clients already connected go on, the new ones wait in the
+// queue, and they are taken as soon as a descriptor is free again.
 class TcpOutput : public Output
 {
     Q_OBJECT
