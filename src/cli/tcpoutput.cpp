@@ -11,8 +11,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
@@ -73,9 +73,6 @@ int systemBacklog()
 // failed.
 int setUpClient(int descriptor)
 {
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0)
-        return errno;
     // Each line leaves as soon as it is written, not when an acknowledgement comes.
     const int on = 1;
     if (::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
@@ -88,47 +85,140 @@ int setUpClient(int descriptor)
     return 0;
 }
 
-// Qt tells only that a resource ran out; a descriptor asked for now tells which, and
-// the limit it met.
-QString outOfDescriptorsText(int listener)
+// Failures of accept() that belong to the one connection being taken (it gave up while
+// it waited, its network went away, a firewall turned it down), not to the listener.
+bool oneConnectionFailed(int error)
 {
-    const int probe = ::fcntl(listener, F_DUPFD_CLOEXEC, 0);
-    const int error = probe < 0 ? errno : 0;
-    if (probe >= 0)
-        ::close(probe);
-    QString limit;
-    rlimit files{};
-    if (error == EMFILE && ::getrlimit(RLIMIT_NOFILE, &files) == 0) {
-        limit = QStringLiteral("este processo chegou ao seu limite de %1 arquivos abertos (ulimit -n)")
-                    .arg(countText(qint64(files.rlim_cur)));
-    } else if (error == EMFILE) {
-        limit = QStringLiteral("este processo chegou ao seu limite de arquivos abertos (ulimit -n)");
-    } else if (error == ENFILE) {
-        limit = QStringLiteral("o sistema chegou ao limite de arquivos abertos (/proc/sys/fs/file-max)");
-    } else {
-        limit = QStringLiteral("falta memória ao sistema para novas conexões");
+    switch (error) {
+    case EINTR:
+    case ECONNABORTED:
+    case EPERM:
+    case EPROTO:
+    case ENOPROTOOPT:
+    case EOPNOTSUPP:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENONET:
+        return true;
+    default:
+        return false;
     }
-    return QStringLiteral("Novos clientes TCP esperam na fila: %1. Os já conectados continuam recebendo as "
-                          "linhas, e os que esperam são aceitos assim que houver descritores livres.")
-        .arg(limit);
+}
+
+// What keeps new clients waiting, and what becomes of them.
+QString acceptFailureText(int error)
+{
+    rlimit files{};
+    switch (error) {
+    case EMFILE:
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+            return QStringLiteral("Novos clientes TCP esperam na fila: este processo chegou ao seu limite de %1 "
+                                  "arquivos abertos (ulimit -n). Os já conectados continuam recebendo as linhas, "
+                                  "e os que esperam são aceitos assim que houver descritores livres.")
+                .arg(countText(qint64(files.rlim_cur)));
+        }
+        return QStringLiteral("Novos clientes TCP esperam na fila: este processo chegou ao seu limite de arquivos "
+                              "abertos (ulimit -n). Os já conectados continuam recebendo as linhas, e os que "
+                              "esperam são aceitos assim que houver descritores livres.");
+    case ENFILE:
+        return QStringLiteral("Novos clientes TCP esperam na fila: o sistema chegou ao seu limite de arquivos "
+                              "abertos (/proc/sys/fs/file-max). Os já conectados continuam recebendo as linhas, "
+                              "e os que esperam são aceitos assim que houver descritores livres.");
+    default:
+        return QStringLiteral("Novos clientes TCP esperam na fila: não foi possível aceitá-los (%1). Os já "
+                              "conectados continuam recebendo as linhas, e a tentativa se repete a cada segundo.")
+            .arg(systemErrorText(error));
+    }
 }
 
 } // namespace
 
-// Hands on each accepted connection as it is, a descriptor: a QTcpSocket would end the
-// connection when the client shuts down its sending side, although it still reads.
+// Takes the connections itself and hands on each as it is, a descriptor: a QTcpSocket
+// would end the connection when the client shuts down its sending side, although it
+// still reads. Qt's own taking of connections does not survive running out of
+// descriptors: once it has found the queue empty, it takes every later failure for an
+// empty queue and goes on looking at a listener that stays ready, at full load. Qt
+// listens, here, and nothing more.
 class TcpListener : public QTcpServer
 {
     Q_OBJECT
 
 public:
-    using QTcpServer::QTcpServer;
+    // How many connections one wake-up takes at most, so a burst of them cannot hold up
+    // the tick; the rest are taken at the next turn of the loop.
+    static constexpr int kAcceptPerWakeUp = 64;
+
+    explicit TcpListener(QObject *parent)
+        : QTcpServer(parent)
+        , m_retry(new QTimer(this))
+    {
+        m_retry->setSingleShot(true);
+        m_retry->setInterval(TcpOutput::kAcceptRetry);
+        connect(m_retry, &QTimer::timeout, this, &TcpListener::resume);
+    }
+
+    // Listens with the system's longest queue, and takes what comes from then on.
+    bool start(const QHostAddress &address, quint16 port)
+    {
+        setListenBacklogSize(systemBacklog());
+        if (!listen(address, port))
+            return false;
+        pauseAccepting();
+        m_waiting = std::make_unique<QSocketNotifier>(socketDescriptor(), QSocketNotifier::Read);
+        connect(m_waiting.get(), &QSocketNotifier::activated, this, &TcpListener::takeWaiting);
+        return true;
+    }
+
+    void stop()
+    {
+        m_retry->stop();
+        m_waiting.reset();
+        close();
+    }
+
+    // After a failure: the clients that wait are tried again, now that a descriptor
+    // may be free.
+    void resume()
+    {
+        if (m_waiting && !m_waiting->isEnabled()) {
+            m_retry->stop();
+            m_waiting->setEnabled(true);
+        }
+    }
 
 signals:
-    void connection(qintptr descriptor);
+    void connection(int descriptor);
+    // Clients wait, by this error, until resume() or a while later.
+    void cannotAccept(int error);
 
-protected:
-    void incomingConnection(qintptr descriptor) override { emit connection(descriptor); }
+private:
+    void takeWaiting()
+    {
+        for (int k = 0; k < kAcceptPerWakeUp; ++k) {
+            const int descriptor =
+                ::accept4(int(socketDescriptor()), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (descriptor >= 0) {
+                emit connection(descriptor);
+                continue;
+            }
+            const int error = errno;
+            if (error == EAGAIN || error == EWOULDBLOCK)
+                return;
+            if (oneConnectionFailed(error))
+                continue;
+            // Out of descriptors, say: taking more would only fail again.
+            m_waiting->setEnabled(false);
+            m_retry->start();
+            emit cannotAccept(error);
+            return;
+        }
+    }
+
+    QTimer *m_retry = nullptr;
+    // A member, not a child: it goes before the listening socket closes.
+    std::unique_ptr<QSocketNotifier> m_waiting;
 };
 
 // One connected client: what of the lines the system has not taken yet, sent as it makes
@@ -263,19 +353,14 @@ private:
 TcpOutput::TcpOutput(const TcpTarget &target, QObject *parent)
     : Output(parent)
     , m_listener(new TcpListener(this))
-    , m_acceptRetry(new QTimer(this))
 {
-    m_listener->setListenBacklogSize(systemBacklog());
-    if (!m_listener->listen(target.address, target.port)) {
+    if (!m_listener->start(target.address, target.port)) {
         throw StartFailure{QStringLiteral("Não foi possível escutar em TCP %1: %2.")
                                .arg(endpointText(target.address, target.port),
                                     listenFailureText(m_listener->serverError()))};
     }
     connect(m_listener, &TcpListener::connection, this, &TcpOutput::accept);
-    connect(m_listener, &QTcpServer::acceptError, this, &TcpOutput::acceptFailed);
-    m_acceptRetry->setSingleShot(true);
-    m_acceptRetry->setInterval(kAcceptRetry);
-    connect(m_acceptRetry, &QTimer::timeout, this, &TcpOutput::resumeAccepting);
+    connect(m_listener, &TcpListener::cannotAccept, this, &TcpOutput::cannotAccept);
 }
 
 QString TcpOutput::address() const
@@ -283,24 +368,24 @@ QString TcpOutput::address() const
     return endpointText(m_listener->serverAddress(), m_listener->serverPort());
 }
 
-void TcpOutput::accept(qintptr descriptor)
+void TcpOutput::accept(int descriptor)
 {
     if (m_finishing) {
-        ::close(int(descriptor));
+        ::close(descriptor);
         return;
     }
-    const QString peer = peerOf(int(descriptor));
-    if (const int error = setUpClient(int(descriptor)); error != 0) {
-        ::close(int(descriptor));
+    const QString peer = peerOf(descriptor);
+    if (const int error = setUpClient(descriptor); error != 0) {
+        ::close(descriptor);
         emit notice(QStringLiteral("Cliente TCP %1 recusado: não foi possível preparar a conexão: %2.")
                         .arg(peer, systemErrorText(error)));
         return;
     }
-    auto *client = new TcpClient(int(descriptor), peer, this);
+    auto *client = new TcpClient(descriptor, peer, this);
     m_clients.append(client);
     // Its descriptor is closed by now: a listener that ran out of them takes the next
     // client waiting.
-    connect(client, &QObject::destroyed, this, &TcpOutput::resumeAccepting);
+    connect(client, &QObject::destroyed, m_listener, &TcpListener::resume);
     connect(client, &TcpClient::received, this, &Output::received);
     connect(client, &TcpClient::left, this, [this, client] {
         forget(client);
@@ -313,31 +398,13 @@ void TcpOutput::accept(qintptr descriptor)
     emit notice(QStringLiteral("Cliente TCP %1 conectado em %2.").arg(client->peer(), address()));
 }
 
-// Qt's listener stops for good at any failed accept. Most failures belong to the one
-// connection being taken (a client that gave up while it waited): the next goes on at
-// once. Out of descriptors, taking more would only fail again, so the listener waits
-// for one of ours to be freed, or looks again a little later.
-void TcpOutput::acceptFailed(QAbstractSocket::SocketError error)
+// Told once for each cause, not at each look at the queue.
+void TcpOutput::cannotAccept(int error)
 {
-    if (error != QAbstractSocket::SocketResourceError) {
-        m_listener->resumeAccepting();
+    if (error == m_acceptErrorTold)
         return;
-    }
-    m_acceptPaused = true;
-    m_acceptRetry->start();
-    if (!m_toldOutOfDescriptors) {
-        m_toldOutOfDescriptors = true;
-        emit notice(outOfDescriptorsText(int(m_listener->socketDescriptor())));
-    }
-}
-
-void TcpOutput::resumeAccepting()
-{
-    if (!m_acceptPaused || m_finishing)
-        return;
-    m_acceptPaused = false;
-    m_acceptRetry->stop();
-    m_listener->resumeAccepting();
+    m_acceptErrorTold = error;
+    emit notice(acceptFailureText(error));
 }
 
 void TcpOutput::forget(TcpClient *client)
@@ -380,8 +447,7 @@ QString TcpOutput::state() const
 void TcpOutput::finish()
 {
     m_finishing = true;
-    m_acceptRetry->stop();
-    m_listener->close();
+    m_listener->stop();
     // A copy: a client that fails as it is handed its last bytes leaves the list.
     const QList<TcpClient *> clients = m_clients;
     for (TcpClient *client : clients)

@@ -3,12 +3,9 @@
 #include "cli/options.h"
 #include "cli/output.h"
 
-#include <QAbstractSocket>
 #include <QList>
 
 #include <chrono>
-
-class QTimer;
 
 namespace quarvel::cli {
 
@@ -47,16 +44,14 @@ public:
     bool drained() const override;
 
 private:
-    void accept(qintptr descriptor);
-    void acceptFailed(QAbstractSocket::SocketError error);
-    void resumeAccepting();
+    void accept(int descriptor);
+    void cannotAccept(int error);
     void forget(TcpClient *client);
 
     TcpListener *m_listener = nullptr;
-    QTimer *m_acceptRetry = nullptr;
     QList<TcpClient *> m_clients;
-    bool m_acceptPaused = false;
-    bool m_toldOutOfDescriptors = false;
+    // What last kept new clients waiting, as told.
+    int m_acceptErrorTold = 0;
     // The clients are being let go at the end: their leaving is no news.
     bool m_finishing = false;
 };

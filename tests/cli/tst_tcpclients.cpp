@@ -204,7 +204,12 @@ private slots:
         replay.start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("-i"),
                       QStringLiteral("20"), m_file});
         QTRY_VERIFY_WITH_TIMEOUT(replay.tcpPort() != 0, kTimeoutMs);
-        QVERIFY(clients.connect(replay.tcpPort(), kClients));
+        // A few first, served while the queue empties, as on any day; then the crowd: a
+        // listener that has found its queue empty before still sees the descriptors run out.
+        constexpr int kFirst = 4;
+        QVERIFY(clients.connect(replay.tcpPort(), kFirst));
+        QVERIFY(clients.readUntil([&] { return clients.withData() == kFirst; }));
+        QVERIFY(clients.connect(replay.tcpPort(), kClients - kFirst));
 
         const QString told = QStringLiteral("Novos clientes TCP esperam na fila: este processo chegou ao seu limite "
                                             "de 64 arquivos abertos (ulimit -n). Os já conectados continuam recebendo "
