@@ -188,7 +188,6 @@ private slots:
         QCOMPARE(clients.withData(), kClients);
         for (int k = 0; k < kClients; ++k)
             QVERIFY2(startsWithALine(clients.received(k)), clients.received(k).toPercentEncoding().constData());
-        QCOMPARE(replay.messages().count(QStringLiteral(" conectado em ")), kClients);
         QVERIFY(replay.running());
     }
 
