@@ -42,7 +42,7 @@ QString kindOf(mode_t mode)
     if (S_ISCHR(mode) || S_ISBLK(mode))
         return QStringLiteral("um dispositivo");
     if (S_ISFIFO(mode))
-        return QStringLiteral("um FIFO (pipe com nome)");
+        return QStringLiteral("um pipe nomeado (FIFO)");
     if (S_ISSOCK(mode))
         return QStringLiteral("um socket");
     return QStringLiteral("um arquivo especial");

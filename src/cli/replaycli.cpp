@@ -214,7 +214,7 @@ void openOutputs(const ReplayOptions &options, const LineStore &store, Replayer 
     for (const TcpTarget &target : options.tcpServers) {
         auto *tcp = new TcpOutput(target, owner);
         replayer.addOutput(tcp);
-        console.message(QStringLiteral("Servindo TCP em %1.").arg(tcp->address()));
+        console.message(QStringLiteral("Servidor TCP escutando em %1.").arg(tcp->address()));
     }
 }
 

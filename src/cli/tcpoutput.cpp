@@ -48,13 +48,13 @@ QString listenFailureText(QAbstractSocket::SocketError error)
     case QAbstractSocket::AddressInUseError:
         return QStringLiteral("a porta já está em uso por outro programa");
     case QAbstractSocket::SocketAccessError:
-        return QStringLiteral("sem permissão (portas abaixo de 1024 pedem privilégios)");
+        return QStringLiteral("sem permissão (as portas abaixo de 1024 exigem privilégios)");
     case QAbstractSocket::SocketAddressNotAvailableError:
         return QStringLiteral("o endereço não pertence a esta máquina");
     case QAbstractSocket::UnsupportedSocketOperationError:
         return QStringLiteral("esta máquina não tem esse tipo de endereço");
     default:
-        return QStringLiteral("erro de rede %1").arg(int(error));
+        return QStringLiteral("erro de rede (código %1)").arg(int(error));
     }
 }
 
@@ -431,7 +431,7 @@ void TcpOutput::send(const QByteArray &wireLine)
         client->backlogAfterLastTick = client->backlog();
     }
     for (TcpClient *client : std::as_const(stalled)) {
-        emit notice(QStringLiteral("Cliente TCP %1 desconectado: parou de ler (%2 bytes esperando).")
+        emit notice(QStringLiteral("Cliente TCP %1 desconectado: parou de ler (%2 bytes acumulados).")
                         .arg(client->peer(), countText(client->backlog())));
         forget(client);
     }

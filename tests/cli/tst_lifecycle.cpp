@@ -139,7 +139,7 @@ bool connectAndLeave(quint16 port)
 
 quint16 servedPort(const QByteArray &messages)
 {
-    static const QRegularExpression kServing(QStringLiteral("Servindo TCP em .*:(\\d+)\\."));
+    static const QRegularExpression kServing(QStringLiteral("Servidor TCP escutando em .*:(\\d+)\\."));
     return quint16(kServing.match(QString::fromLocal8Bit(messages)).captured(1).toUInt());
 }
 

@@ -525,7 +525,7 @@ private slots:
         startOnTerminal(process, terminal, {QStringLiteral("-d"), device.slavePath(), QStringLiteral("--tcp"),
                                             QStringLiteral("0"), QStringLiteral("-i"), QStringLiteral("10"), m_file});
         const auto stop = qScopeGuard([&] { process.kill(); process.waitForFinished(kTimeoutMs); });
-        const QRegularExpression serving(QStringLiteral("Servindo TCP em .*:(\\d+)\\."));
+        const QRegularExpression serving(QStringLiteral("Servidor TCP escutando em .*:(\\d+)\\."));
         QRegularExpressionMatch match;
         QTRY_VERIFY_WITH_TIMEOUT((match = serving.match(QString::fromLatin1(terminal.received()))).hasMatch(), kTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(terminal.received().contains("\r\033[Klinha "), kTimeoutMs);

@@ -89,7 +89,7 @@ public:
     // The port a --tcp output listens on, as its start announces it.
     quint16 tcpPort() const
     {
-        static const QRegularExpression kServing(QStringLiteral("Servindo TCP em 127\\.0\\.0\\.1:(\\d+)"));
+        static const QRegularExpression kServing(QStringLiteral("Servidor TCP escutando em 127\\.0\\.0\\.1:(\\d+)"));
         return quint16(kServing.match(m_stderr).captured(1).toUInt());
     }
 
