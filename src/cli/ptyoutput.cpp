@@ -128,7 +128,7 @@ void PtyOutput::makeLink()
                                .arg(m_link, systemErrorText(error))};
     }
     if (!S_ISLNK(existing.st_mode)) {
-        throw StartFailure{QStringLiteral("“%1” já existe e é %2, não um link simbólico; ele não será substituído.")
+        throw StartFailure{QStringLiteral("“%1” já existe e é %2, não um link simbólico; nada foi substituído.")
                                .arg(m_link, kindOf(existing.st_mode))};
     }
     // Only a link that leads nowhere is ours to take: one left behind by a run that was

@@ -277,8 +277,8 @@ private slots:
     {
         QTest::addColumn<QString>("atLink");
         QTest::addColumn<QString>("message");
-        const QString notALink = QStringLiteral("quarvel-replay: “LINK” já existe e é %1, não um link simbólico; ele não "
-                                                "será substituído.\n");
+        const QString notALink = QStringLiteral("quarvel-replay: “LINK” já existe e é %1, não um link simbólico; nada "
+                                                "foi substituído.\n");
         const QString leadsTo = QStringLiteral("quarvel-replay: O link “LINK” aponta para “%1”, que é %2; ele não será "
                                                "substituído.\n");
         QTest::newRow("a user's file") << "A FILE" << notALink.arg(QStringLiteral("um arquivo"));
