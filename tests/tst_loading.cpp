@@ -231,7 +231,7 @@ private slots:
         QTest::newRow("a line of 64 KiB + 1")
             << longLine
             << QStringLiteral("A linha 2 do arquivo “%1” passa do limite de 64 KiB (65.536 bytes) por linha: foi "
-                              "carregada 1 linha dele, e o restante do arquivo foi deixado de fora.")
+                              "carregada 1 linha dele, e o restante do arquivo foi descartado.")
                    .arg(longLine)
             << 1 << QByteArray("A") << true;
         // A path is shown as it is, even one that looks like a placeholder.
@@ -241,13 +241,13 @@ private slots:
         QTest::newRow("a file over 32.767 lines")
             << big
             << QStringLiteral("O arquivo “%1” passa do limite de 32.767 linhas na memória: foram carregadas 32.767 "
-                              "linhas dele, e o restante do arquivo foi deixado de fora.")
+                              "linhas dele, e o restante do arquivo foi descartado.")
                    .arg(big)
             << LineStore::kCapacity << numbered.at(LineStore::kCapacity - 1) << true;
         QTest::newRow("a file crossing 256 MiB of text")
             << crossing
             << QStringLiteral("O arquivo “%1” passa do limite de 256 MiB de texto na memória: foram carregadas 4.096 "
-                              "linhas dele, e o restante do arquivo foi deixado de fora.")
+                              "linhas dele, e o restante do arquivo foi descartado.")
                    .arg(crossing)
             << int(kCrossingLinesKept) << QByteArray(kCrossingLineLength, '\0') << true;
         QTest::newRow("a ':' path on the disk") << ":/on-disk.nmea" << QString() << 1 << QByteArray("from the disk")

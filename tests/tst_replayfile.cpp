@@ -322,7 +322,7 @@ private slots:
         const QList<QByteArray> lines = numberedLines(LineStore::kCapacity + 3, 0);
         const auto fileOf = [](const QList<QByteArray> &fileLines) { return fileLines.join("\r\n") + "\r\n"; };
         const QString cut = QStringLiteral("O arquivo “%1” passa do limite de 32.767 linhas na memória: %2 dele, e o "
-                                           "restante do arquivo foi deixado de fora.");
+                                           "restante do arquivo foi descartado.");
         const QString full =
             QStringLiteral("A memória de linhas já está cheia (32.767 linhas): nenhuma linha de “%1” foi carregada.");
 
@@ -439,7 +439,7 @@ private slots:
         QCOMPARE(almost.textSize(), LineStore::kTextCapacity);
         QCOMPARE(loadLimitText(result, path),
                  QStringLiteral("O arquivo “%1” passa do limite de 256 MiB de texto na memória: foi carregada 1 "
-                                "linha dele, e o restante do arquivo foi deixado de fora.")
+                                "linha dele, e o restante do arquivo foi descartado.")
                      .arg(path));
 
         const QString more = fixture("more.nmea", "z\n");
@@ -447,7 +447,7 @@ private slots:
         QCOMPARE(intoFull.added, 0);
         QCOMPARE(intoFull.limit, LoadLimit::TextSize);
         QCOMPARE(loadLimitText(intoFull, more),
-                 QStringLiteral("A memória de linhas não tem lugar para mais texto (o limite é de 256 MiB): nenhuma "
+                 QStringLiteral("A memória de linhas não tem espaço para mais texto (o limite é de 256 MiB): nenhuma "
                                 "linha de “%1” foi carregada.")
                      .arg(more));
     }

@@ -185,7 +185,7 @@ CommandLine Reader::run()
     if (m_listPorts)
         m_result.action = CommandLine::Action::ListPorts;
     else if (options.files.isEmpty())
-        refuse(QStringLiteral("Nenhum arquivo de linhas foi informado."));
+        refuse(QStringLiteral("Nenhum arquivo foi informado."));
     else if (options.logTime && m_seen.contains(Option::Interval))
         refuse(QStringLiteral("Com “-t”, o ritmo é o do registro: não use “-i” junto."));
     else if (!options.logTime && m_seen.contains(Option::Rate))

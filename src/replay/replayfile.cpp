@@ -163,7 +163,7 @@ QString loadLimitText(const LoadResult &result, const QString &path)
 {
     const QString loaded = result.added == 0
         ? QStringLiteral("nenhuma linha dele foi carregada.")
-        : QStringLiteral("%1 %2 dele, e o restante do arquivo foi deixado de fora.")
+        : QStringLiteral("%1 %2 dele, e o restante do arquivo foi descartado.")
               .arg(result.added == 1 ? QStringLiteral("foi carregada") : QStringLiteral("foram carregadas"),
                    linesText(result.added));
     switch (result.limit) {
@@ -178,7 +178,7 @@ QString loadLimitText(const LoadResult &result, const QString &path)
             .arg(path, linesText(LineStore::kCapacity), loaded);
     case LoadLimit::TextSize:
         if (result.added == 0) {
-            return QStringLiteral("A memória de linhas não tem lugar para mais texto (o limite é de %1 MiB): "
+            return QStringLiteral("A memória de linhas não tem espaço para mais texto (o limite é de %1 MiB): "
                                   "nenhuma linha de “%2” foi carregada.")
                 .arg(QString::number(LineStore::kTextCapacity / kMebibyte), path);
         }

@@ -163,7 +163,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
-        QTest::newRow("nothing at all") << QStringList() << "Nenhum arquivo de linhas foi informado.";
+        QTest::newRow("nothing at all") << QStringList() << "Nenhum arquivo foi informado.";
         QTest::newRow("no output") << QStringList{"f"} << "Nenhuma saída foi informada; use “-p”, “-d”, “--pty”, “--tcp” ou “--udp”.";
         QTest::newRow("speed twice") << QStringList{"-s", "4800", "-s", "4800", "--pty", "l", "f"}
                                      << "A opção “-s” foi informada mais de uma vez.";
@@ -222,7 +222,7 @@ private slots:
                                           << "Fator de ritmo inválido: “+2”; use um número de 0,1 a 100, como 2 ou 0,5.";
         QTest::newRow("rate twice") << QStringList{"-t", "-r", "2", "-r", "2", "--pty", "l", "f"}
                                     << "A opção “-r” foi informada mais de uma vez.";
-        QTest::newRow("check, no file") << QStringList{"--check"} << "Nenhum arquivo de linhas foi informado.";
+        QTest::newRow("check, no file") << QStringList{"--check"} << "Nenhum arquivo foi informado.";
         QTest::newRow("empty device path") << QStringList{"--device=", "f"} << "A opção “--device” precisa de um caminho.";
         QTest::newRow("empty link") << QStringList{"--pty", "", "f"} << "A opção “--pty” precisa de um caminho.";
         QTest::newRow("port not a number") << QStringList{"-p", "COM1", "f"} << "“COM1” não é um número de porta.";
@@ -293,7 +293,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
-        QTest::newRow("nothing at all") << QStringList() << "Nenhum arquivo de linhas foi informado.";
+        QTest::newRow("nothing at all") << QStringList() << "Nenhum arquivo foi informado.";
         QTest::newRow("no output") << QStringList{"f.nmea"} << "Nenhuma saída foi informada; use “-p”, “-d”, “--pty”, “--tcp” ou “--udp”.";
         QTest::newRow("unknown long option") << QStringList{"--baud", "9600", "f"} << "Opção desconhecida: “--baud”.";
         QTest::newRow("unknown short option") << QStringList{"-x", "f"} << "Opção desconhecida: “-x”.";
