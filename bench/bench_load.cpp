@@ -3,7 +3,7 @@
 // peak memory and time of the loads that stop at a bound or at the kind of the path
 // (/dev/zero, a file without breaks, a file crossing the store's 256 MiB of text).
 
-#include "error.h"
+#include "common/error.h"
 #include "replay/linestore.h"
 #include "replay/replayfile.h"
 #include "support/crossingfile.h"

@@ -1,7 +1,7 @@
 // A command-line argument's bytes: read as text and back, they are the same bytes, and
 // bytes that are valid UTF-8 read as that very text.
 
-#include "cli/argumentbytes.h"
+#include "common/argumentbytes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,11 +13,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString text = quarvel::cli::argumentText(bytes);
-    if (quarvel::cli::argumentBytes(text) != bytes)
+    const QString text = quarvel::argumentText(bytes);
+    if (quarvel::argumentBytes(text) != bytes)
         std::abort();
     if (QUtf8StringView(bytes).isValidUtf8()
-        && (text != QString::fromUtf8(bytes) || quarvel::cli::shownArgument(text) != text))
+        && (text != QString::fromUtf8(bytes) || quarvel::shownArgument(text) != text))
         std::abort();
     return 0;
 }

@@ -3,12 +3,12 @@
 // time, a sentence's time lies within the day, and the clock a line is paced by is one
 // it carries.
 
-#include "cli/lineclock.h"
+#include "nmea/lineclock.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-using namespace quarvel::cli;
+using namespace quarvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

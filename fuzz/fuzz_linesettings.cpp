@@ -1,7 +1,7 @@
 // Settings strings: anything accepted prints back to a string that parses to the same
 // settings and prints the same again; anything else is refused with SettingsInvalid.
 
-#include "error.h"
+#include "common/error.h"
 #include "serial/linesettings.h"
 
 #include <QString>

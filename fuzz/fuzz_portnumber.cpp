@@ -1,7 +1,7 @@
 // The port-number text: a number accepted is what the text says, and a text refused is
 // not a plain decimal within -32768..32767.
 
-#include "error.h"
+#include "common/error.h"
 #include "serial/portnumber.h"
 
 #include <QRegularExpression>

@@ -1,14 +1,14 @@
 // Checking a log: whatever the lines, the counts add up, every message but the summary
 // names a line of the file, and no more are listed than the bound.
 
-#include "cli/sentencecheck.h"
+#include "nmea/sentencecheck.h"
 #include "replay/linestore.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 using namespace quarvel;
-using namespace quarvel::cli;
+using namespace quarvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,12 +2,12 @@
 // and holds the text between; its checksum is the XOR of the text before the "*", a
 // "c:" time is never negative, and a group's part lies between 1 and its total.
 
-#include "cli/tagblock.h"
+#include "nmea/tagblock.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-using namespace quarvel::cli;
+using namespace quarvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

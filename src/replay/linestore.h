@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nmea/loglines.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -14,13 +16,13 @@ namespace quarvel {
 //
 // Lines are kept oldest first underneath, which makes "insert at the front" an
 // append and every operation O(1) (amortised for the insert).
-class LineStore
+class LineStore : public LogLines
 {
 public:
     static constexpr int kCapacity = 32767;
     static constexpr qsizetype kTextCapacity = qsizetype(256) * 1024 * 1024;
 
-    int count() const noexcept { return int(m_oldestFirst.size()); }
+    int count() const noexcept override { return int(m_oldestFirst.size()); }
     bool isFull() const noexcept { return count() >= kCapacity; }
     // The bytes of all stored lines.
     qsizetype textSize() const noexcept { return m_textSize; }
@@ -32,6 +34,8 @@ public:
 
     // The line at a position, 0 <= position < count(); 0 is the newest line.
     const QByteArray &at(int position) const;
+    // The line by load order, 0 being the first line loaded.
+    const QByteArray &line(int index) const override { return m_oldestFirst.at(index); }
 
 private:
     QList<QByteArray> m_oldestFirst;

@@ -1,10 +1,10 @@
 #include "replayfile.h"
 
-#include "error.h"
-#include "numbertext.h"
+#include "common/error.h"
+#include "common/numbertext.h"
+#include "common/systemerror.h"
 #include "replay/linesplitter.h"
 #include "replay/linestore.h"
-#include "systemerror.h"
 
 #include <QFile>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "linesettings.h"
 
-#include "error.h"
+#include "common/error.h"
 
 #include <QSerialPort>
 

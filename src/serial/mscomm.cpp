@@ -1,8 +1,8 @@
 #include "mscomm.h"
 
-#include "error.h"
+#include "common/error.h"
+#include "common/systemerror.h"
 #include "serial/platform.h"
-#include "systemerror.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>

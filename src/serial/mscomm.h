@@ -1,8 +1,8 @@
 #pragma once
 
 #include "serial/linesettings.h"
-#include "serial/portdirectory.h"
 #include "serial/platform.h"
+#include "serial/portdirectory.h"
 #include "serial/portlock.h"
 
 #include <QByteArray>

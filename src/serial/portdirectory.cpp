@@ -1,7 +1,7 @@
 #include "portdirectory.h"
 
-#include "error.h"
-#include "showntext.h"
+#include "common/error.h"
+#include "common/showntext.h"
 
 #include <QCollator>
 #include <QDir>

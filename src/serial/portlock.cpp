@@ -1,7 +1,7 @@
 #include "portlock.h"
 
+#include "common/systemerror.h"
 #include "serial/platform.h"
-#include "systemerror.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "portnumber.h"
 
-#include "error.h"
-#include "numbertext.h"
+#include "common/error.h"
+#include "common/numbertext.h"
 
 #include <QString>
 

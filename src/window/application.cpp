@@ -1,10 +1,10 @@
 #include "application.h"
 
-#include "error.h"
-#include "errorwriter.h"
-#include "qttexts.h"
+#include "common/error.h"
+#include "common/errorwriter.h"
+#include "common/qttexts.h"
+#include "common/standarddescriptors.h"
 #include "quarvel/version.h"
-#include "standarddescriptors.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stopsignals.h"
+#include "common/stopsignals.h"
 #include "window/form1.h"
 
 namespace quarvel {

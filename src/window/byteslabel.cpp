@@ -1,7 +1,7 @@
 #include "byteslabel.h"
 
+#include "common/showntext.h"
 #include "replay/linesplitter.h"
-#include "showntext.h"
 
 #include <QEvent>
 #include <QFontMetrics>

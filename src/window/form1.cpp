@@ -1,6 +1,6 @@
 #include "form1.h"
 
-#include "error.h"
+#include "common/error.h"
 #include "quarvel/version.h"
 #include "replay/replayfile.h"
 #include "replay/replaytick.h"

@@ -1,0 +1,419 @@
+#include "options.h"
+
+#include "common/error.h"
+#include "common/numbertext.h"
+#include "nmea/sentence.h"
+#include "serial/linesettings.h"
+#include "serial/portnumber.h"
+
+#include <QCommandLineParser>
+#include <QCommandLineOption>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+namespace quarvel {
+
+namespace {
+
+// A plain decimal number, nothing around it; nothing for anything else or for a
+// number past maximum.
+std::optional<qint64> parseCount(const QString &text, qint64 maximum)
+{
+    static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,12}$"));
+    if (!kDigits.match(text).hasMatch())
+        return std::nullopt;
+    const qint64 value = text.toLongLong();
+    if (value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+// "HOST:PORT", "[v6 address]:PORT"; with hostOptional, "PORT" alone too.
+struct HostAndPort
+{
+    QString host;
+    qint64 port = 0;
+};
+
+std::optional<HostAndPort> splitHostAndPort(const QString &text, bool hostOptional)
+{
+    QString host;
+    QString port;
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(QStringLiteral("]:"));
+        if (close < 0)
+            return std::nullopt;
+        host = text.mid(1, close - 1);
+        port = text.mid(close + 2);
+    } else if (const qsizetype colons = text.count(u':'); colons == 0) {
+        if (!hostOptional)
+            return std::nullopt;
+        port = text;
+    } else if (colons == 1) {
+        const qsizetype colon = text.indexOf(u':');
+        host = text.left(colon);
+        port = text.mid(colon + 1);
+        if (host.isEmpty())
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    const std::optional<qint64> number = parseCount(port, 65535);
+    if (!number)
+        return std::nullopt;
+    return HostAndPort{host, *number};
+}
+
+enum class Option {
+    Port, Device, Speed, Pty, Tcp, Udp, Interval, LogTime, Rate, Clock, Strip, Now, Check, Cycles, Quiet, ListPorts, Help, Version
+};
+
+struct OptionName
+{
+    Option option;
+    const char *shortName; // nullptr: long form only
+    const char *longName;
+    bool takesValue;
+};
+
+constexpr OptionName kOptions[] = {
+    {Option::Port, "p", "port", true},
+    {Option::Device, "d", "device", true},
+    {Option::Speed, "s", "speed", true},
+    {Option::Pty, nullptr, "pty", true},
+    {Option::Tcp, nullptr, "tcp", true},
+    {Option::Udp, nullptr, "udp", true},
+    {Option::Interval, "i", "interval", true},
+    {Option::LogTime, "t", "log-time", false},
+    {Option::Rate, "r", "rate", true},
+    {Option::Clock, nullptr, "clock", true},
+    {Option::Strip, nullptr, "strip", false},
+    {Option::Now, nullptr, "now", false},
+    {Option::Check, nullptr, "check", false},
+    {Option::Cycles, "c", "cycles", true},
+    {Option::Quiet, "q", "quiet", false},
+    {Option::ListPorts, nullptr, "list-ports", false},
+    {Option::Help, "h", "help", false},
+    {Option::Version, nullptr, "version", false},
+};
+
+// An unknown option as it was written: Qt's parser hands back its name without the
+// dashes, and a name of one letter may have come after one dash or after two.
+QString writtenOption(const QString &name, const QStringList &arguments)
+{
+    const QString longForm = QStringLiteral("--") + name;
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1StringView("--"))
+            break;
+        if (argument == longForm || argument.startsWith(longForm + u'='))
+            return QStringLiteral("“%1”").arg(longForm);
+    }
+    return QStringLiteral("“-%1”").arg(name);
+}
+
+QString unknownOptionsText(const QStringList &names, const QStringList &arguments)
+{
+    QStringList written;
+    for (const QString &name : names)
+        written << writtenOption(name, arguments);
+    return written.size() == 1 ? QStringLiteral("Opção desconhecida: %1.").arg(written.first())
+                               : QStringLiteral("Opções desconhecidas: %1.").arg(written.join(QStringLiteral(", ")));
+}
+
+const OptionName &optionNamed(const QString &name)
+{
+    for (const OptionName &option : kOptions) {
+        if (name == QLatin1StringView(option.longName)
+            || (option.shortName && name == QLatin1StringView(option.shortName)))
+            return option;
+    }
+    // The parser hands back only the names it was given.
+    Q_UNREACHABLE();
+}
+
+// Qt's parser splits the arguments (clustered short options, "--name=value", "--") and
+// tells unknown options and missing values; the values are checked here, in the order
+// they were given, so the first one refused is the one told, and --help or --version
+// ends the reading where it stands.
+class Reader
+{
+public:
+    explicit Reader(const QStringList &arguments);
+    CommandLine run();
+
+private:
+    bool readOptions();
+    // Takes one option with its value; false (and m_result.error) if it is refused.
+    bool take(Option option, const QString &shownName, const QString &value);
+    bool once(Option option, const QString &shownName);
+    bool refuse(const QString &error)
+    {
+        m_result.error = error;
+        return false;
+    }
+
+    QStringList m_arguments;
+    QCommandLineParser m_parser;
+    bool m_parsed = false;
+    CommandLine m_result;
+    QList<Option> m_seen;
+    bool m_listPorts = false;
+};
+
+Reader::Reader(const QStringList &arguments)
+    : m_arguments(arguments)
+{
+    // The help text and the version are ours; the descriptions given here are not shown.
+    for (const OptionName &option : kOptions) {
+        QStringList names{QLatin1StringView(option.longName)};
+        if (option.shortName)
+            names.prepend(QLatin1StringView(option.shortName));
+        m_parser.addOption(QCommandLineOption(names, QString(), option.takesValue ? QStringLiteral("VALOR") : QString()));
+    }
+    m_parsed = m_parser.parse(QStringList{QStringLiteral("quarvel-replay")} + arguments);
+}
+
+CommandLine Reader::run()
+{
+    if (!readOptions())
+        return m_result;
+    ReplayOptions &options = m_result.options;
+    options.files = m_parser.positionalArguments();
+    if (m_listPorts)
+        m_result.action = CommandLine::Action::ListPorts;
+    else if (options.files.isEmpty())
+        refuse(QStringLiteral("Nenhum arquivo foi informado."));
+    else if (options.logTime && m_seen.contains(Option::Interval))
+        refuse(QStringLiteral("Com “-t”, o ritmo é o do registro: não use “-i” junto."));
+    else if (!options.logTime && m_seen.contains(Option::Rate))
+        refuse(QStringLiteral("A opção “-r” só vale com “-t”, o ritmo do registro."));
+    else if (!options.logTime && m_seen.contains(Option::Clock))
+        refuse(QStringLiteral("A opção “--clock” só vale com “-t”, o ritmo do registro."));
+    else if (options.outputCount() == 0 && !options.check)
+        refuse(QStringLiteral("Nenhuma saída foi informada; use “-p”, “-d”, “--pty”, “--tcp” ou “--udp”."));
+    else
+        m_result.action = CommandLine::Action::Replay;
+    return m_result;
+}
+
+bool Reader::readOptions()
+{
+    // An unknown option or a missing value is told unless help or the version was asked for.
+    if (!m_parsed && !m_parser.isSet(QStringLiteral("help")) && !m_parser.isSet(QStringLiteral("version"))) {
+        const QStringList unknown = m_parser.unknownOptionNames();
+        return refuse(unknown.isEmpty() ? m_parser.errorText() : unknownOptionsText(unknown, m_arguments));
+    }
+    // How many values of each option have been taken: its short and long names share one list.
+    QHash<Option, qsizetype> taken;
+    for (const QString &name : m_parser.optionNames()) {
+        const OptionName &option = optionNamed(name);
+        const QString shownName = (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        const QString value = option.takesValue
+            ? m_parser.values(QLatin1StringView(option.longName)).value(taken[option.option]++)
+            : QString();
+        if (!take(option.option, shownName, value))
+            return false;
+        if (m_result.action == CommandLine::Action::Help || m_result.action == CommandLine::Action::Version)
+            return false;
+    }
+    return true;
+}
+
+bool Reader::once(Option option, const QString &shownName)
+{
+    if (m_seen.contains(option))
+        return refuse(QStringLiteral("A opção “%1” foi informada mais de uma vez.").arg(shownName));
+    m_seen.append(option);
+    return true;
+}
+
+bool Reader::take(Option option, const QString &shownName, const QString &value)
+{
+    ReplayOptions &options = m_result.options;
+    switch (option) {
+    case Option::Port: {
+        qint16 number = 0;
+        try {
+            number = parsePortNumber(value);
+        } catch (const Error &error) {
+            return refuse(error.text());
+        }
+        // A port opened twice would find its own lock and blame another program.
+        const auto same = [&](const SerialTarget &port) { return port.devicePath.isEmpty() && port.number == number; };
+        if (std::any_of(options.serialPorts.cbegin(), options.serialPorts.cend(), same))
+            return refuse(QStringLiteral("A porta %1 foi informada mais de uma vez.").arg(number));
+        options.serialPorts.append(SerialTarget{number, QString()});
+        return true;
+    }
+    case Option::Device: {
+        if (value.isEmpty())
+            return refuse(QStringLiteral("A opção “%1” precisa de um caminho.").arg(shownName));
+        const auto same = [&](const SerialTarget &port) { return port.devicePath == value; };
+        if (std::any_of(options.serialPorts.cbegin(), options.serialPorts.cend(), same))
+            return refuse(QStringLiteral("O dispositivo “%1” foi informado mais de uma vez.").arg(value));
+        options.serialPorts.append(SerialTarget{0, value});
+        return true;
+    }
+    case Option::Speed: {
+        const QList<qint32> speeds = LineSettings::offered(LineSettings::Speeds::Replay);
+        const std::optional<qint64> speed = parseCount(value, speeds.last());
+        if (!speed || !speeds.contains(qint32(*speed)) || value.startsWith(u'0'))
+            return refuse(QStringLiteral("Velocidade inválida: “%1”; use 4800, 9600, 19200, 38400, 57600 ou 115200.").arg(value));
+        options.speed = int(*speed);
+        return once(option, shownName);
+    }
+    case Option::Pty:
+        if (value.isEmpty())
+            return refuse(QStringLiteral("A opção “%1” precisa de um caminho.").arg(shownName));
+        options.ptyLinks.append(value);
+        return true;
+    case Option::Tcp: {
+        const std::optional<HostAndPort> parts = splitHostAndPort(value, true);
+        QHostAddress address(QHostAddress::LocalHost);
+        if (!parts || (!parts->host.isEmpty() && !address.setAddress(parts->host))) {
+            return refuse(QStringLiteral("Endereço TCP inválido: “%1”; use PORTA ou ENDEREÇO:PORTA, "
+                                         "como 10110 ou 0.0.0.0:10110.")
+                              .arg(value));
+        }
+        options.tcpServers.append(TcpTarget{address, quint16(parts->port)});
+        return true;
+    }
+    case Option::Udp: {
+        const std::optional<HostAndPort> parts = splitHostAndPort(value, false);
+        if (!parts || parts->port == 0)
+            return refuse(QStringLiteral("Destino UDP inválido: “%1”; use HOST:PORTA, como 127.0.0.1:10110.").arg(value));
+        options.udpTargets.append(UdpTarget{parts->host, quint16(parts->port)});
+        return true;
+    }
+    case Option::Interval: {
+        const std::optional<qint64> ms = parseCount(value, ReplayOptions::kMaxInterval.count());
+        if (!ms || *ms < ReplayOptions::kMinInterval.count()) {
+            return refuse(QStringLiteral("Intervalo inválido: “%1”; use um número de milissegundos de %2 a %3.")
+                              .arg(value, countText(ReplayOptions::kMinInterval.count()),
+                                   countText(ReplayOptions::kMaxInterval.count())));
+        }
+        options.interval = std::chrono::milliseconds(*ms);
+        return once(option, shownName);
+    }
+    case Option::LogTime:
+        options.logTime = true;
+        return true;
+    case Option::Rate: {
+        static const QRegularExpression kDecimal(QStringLiteral("^[0-9]{1,3}([.,][0-9]{1,6})?$"));
+        const double rate = kDecimal.match(value).hasMatch() ? QString(value).replace(u',', u'.').toDouble() : 0;
+        if (rate < ReplayOptions::kMinRate || rate > ReplayOptions::kMaxRate)
+            return refuse(QStringLiteral("Fator de ritmo inválido: “%1”; use um número de 0,1 a 100, como 2 ou 0,5.").arg(value));
+        options.rate = rate;
+        return once(option, shownName);
+    }
+    case Option::Clock: {
+        static const QRegularExpression kAddress(QStringLiteral("^[A-Z0-9]{2}[A-Z]{3}$"));
+        if (value == QLatin1StringView("tag")) {
+            options.clock = ClockSource{ClockSource::Kind::Tag, {}};
+        } else if (value == QLatin1StringView("prefix")) {
+            options.clock = ClockSource{ClockSource::Kind::Prefix, {}};
+        } else if (kAddress.match(value).hasMatch() && !value.startsWith(u'P') && timeFieldOf(value.right(3).toLatin1())) {
+            options.clock = ClockSource{ClockSource::Kind::Sentence, value.toLatin1()};
+        } else {
+            return refuse(QStringLiteral("Relógio inválido: “%1”; use tag, prefix ou o emissor (talker) e o tipo de uma "
+                                         "sentença com horário (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS), como GPZDA.")
+                              .arg(value));
+        }
+        return once(option, shownName);
+    }
+    case Option::Strip:
+        options.strip = true;
+        return true;
+    case Option::Now:
+        options.now = true;
+        return true;
+    case Option::Check:
+        options.check = true;
+        return true;
+    case Option::Cycles: {
+        const std::optional<qint64> cycles = parseCount(value, 1'000'000'000);
+        if (!cycles || *cycles < 1)
+            return refuse(QStringLiteral("Número de ciclos inválido: “%1”; use um número inteiro a partir de 1.").arg(value));
+        options.cycles = *cycles;
+        return once(option, shownName);
+    }
+    case Option::Quiet:
+        options.quiet = true;
+        return true;
+    case Option::ListPorts:
+        m_listPorts = true;
+        return true;
+    case Option::Help:
+        m_result.action = CommandLine::Action::Help;
+        return true;
+    case Option::Version:
+        m_result.action = CommandLine::Action::Version;
+        return true;
+    }
+    return true;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    return Reader(arguments).run();
+}
+
+QString helpText()
+{
+    return QStringLiteral(
+        "Uso: quarvel-replay [opções] ARQUIVO...\n"
+        "Envia as linhas dos ARQUIVOs, na ordem em que foram informados, uma por intervalo,\n"
+        "cada uma seguida de CR LF, a todas as saídas ao mesmo tempo e em ciclo (a última linha\n"
+        "é enviada mais uma vez e o ciclo recomeça). É preciso ao menos uma saída, a não ser\n"
+        "com --check.\n"
+        "\n"
+        "  -p, --port N               porta serial pelo número, na numeração da janela do quarvel\n"
+        "  -d, --device CAMINHO       porta serial pelo caminho do dispositivo\n"
+        "  -s, --speed BIT/S          velocidade da linha, 8N1: 4800, 9600, 19200, 38400, 57600\n"
+        "                             ou 115200 (padrão 9600)\n"
+        "      --pty LINK             cria uma porta serial virtual (pseudoterminal) e um link\n"
+        "                             simbólico LINK para ela\n"
+        "      --tcp [ENDEREÇO:]PORTA envia as mesmas linhas a todos os clientes conectados\n"
+        "                             (endereço padrão 127.0.0.1; a porta 0 pede uma porta livre)\n"
+        "      --udp HOST:PORTA       envia cada linha como um datagrama\n"
+        "  -i, --interval MS          tempo entre as linhas (padrão 1000; de 10 a 3.600.000)\n"
+        "  -t, --log-time             segue o relógio do registro em vez do intervalo: as linhas\n"
+        "                             de cada época (uma linha com horário e as seguintes, até\n"
+        "                             o próximo horário) saem juntas, no ritmo em que foram\n"
+        "                             gravadas; o relógio é o “c:” dos blocos de etiquetas, a\n"
+        "                             hora do registrador antes da sentença ou a primeira\n"
+        "                             sentença com horário (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou\n"
+        "                             GRS), nessa ordem\n"
+        "  -r, --rate FATOR           com -t, reproduz FATOR vezes mais rápido, de 0,1 a 100\n"
+        "      --clock RELÓGIO        com -t, segue este relógio em vez do primeiro do registro:\n"
+        "                             tag (o “c:” dos blocos de etiquetas NMEA 4.10), prefix (a\n"
+        "                             hora do registrador antes da sentença) ou o emissor e o\n"
+        "                             tipo de uma sentença com horário, como GPZDA\n"
+        "      --strip                envia só as sentenças: sem a hora do registrador, sem os\n"
+        "                             blocos de etiquetas e sem as linhas de comentário (“#”)\n"
+        "      --now                  traz o horário e a data das sentenças para o presente e\n"
+        "                             refaz a soma de verificação\n"
+        "      --check                verifica se cada linha é uma sentença NMEA 0183 (com a hora\n"
+        "                             do registrador e o bloco de etiquetas, se houver); sem\n"
+        "                             saídas, só verifica\n"
+        "  -c, --cycles N             encerra depois de N ciclos (padrão: sem limite)\n"
+        "  -q, --quiet                não copia para a saída padrão o que os dispositivos enviam\n"
+        "      --list-ports           mostra a numeração das portas (N = dispositivo) e sai\n"
+        "  -h, --help                 mostra esta ajuda e sai\n"
+        "      --version              mostra a versão e sai\n"
+        "\n"
+        "O que a porta serial, a porta virtual e os clientes TCP enviam vai para a saída padrão,\n"
+        "sem mudança. Num terminal, uma linha de estado na saída de erro padrão mostra o\n"
+        "andamento.\n"
+        "\n"
+        "Código de saída: 0 ao fim dos ciclos pedidos ou com SIGINT, SIGTERM ou SIGHUP; 1 quando\n"
+        "não é possível usar um arquivo ou uma saída no início, ou quando --check, sem saídas,\n"
+        "encontra uma linha com erro (avisos não contam); 2 para uso incorreto.\n");
+}
+
+} // namespace quarvel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "nmea/loglines.h"
+
+#include "nmea/lineclock.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+
+namespace quarvel {
+
+// The lines of one fix as a receiver sent them: a line with a time of the log's clock and
+// the lines after it up to the next line with another time.
+struct Epoch
+{
+    // Lines by load order, 0 being the first line loaded.
+    int firstLine = 0;
+    int lineCount = 0;
+    // When the epoch is due, counted from the first epoch, at the log's own pace.
+    std::chrono::milliseconds offset{0};
+    // The time of day the epoch's clock gives it.
+    int msOfDay = 0;
+};
+
+// The log's own clock: its lines grouped into epochs, each with the time it is due.
+// One clock paces a log: the tag blocks' "c:", the logger's prefix, or the times of one
+// sentence, talker and type; the times of the others ride with their epoch. Lines before
+// the first time join the first epoch. The parts of a message in several sentences, and
+// what comes between them, go in one epoch. A step back in time, or a jump ahead of more
+// than a minute, is a log cut or joined and plays as one second; a time of day crosses
+// midnight as any other second.
+struct LogClock
+{
+    static constexpr std::chrono::milliseconds kLongestGap{60'000};
+    static constexpr std::chrono::milliseconds kGapAtCut{1'000};
+    // How many lines after its first part a message's other parts still join its epoch.
+    static constexpr int kGroupSpan = 8;
+
+    ClockSource source;
+    QList<Epoch> epochs;
+    // A pass through the log: up to its last epoch, and one second more before it starts again.
+    std::chrono::milliseconds passLength{0};
+
+    // By the clock named, or else by the first clock a line of the log carries (the
+    // tag block's before the prefix's before the sentence's). Nothing when no line
+    // carries a time of that clock.
+    static std::optional<LogClock> of(const LogLines &lines, const std::optional<ClockSource> &named = std::nullopt);
+};
+
+} // namespace quarvel

@@ -1,0 +1,208 @@
+#include "replayer.h"
+
+#include "common/numbertext.h"
+#include "nmea/lineclock.h"
+#include "nmea/timeshift.h"
+#include "outputs/output.h"
+#include "replay/linestore.h"
+#include "replay/replayreport.h"
+#include "replay/replaytick.h"
+#include "replay/tickgrid.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace quarvel {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long the end of the last cycle waits for the outputs to hand on their last lines.
+constexpr std::chrono::milliseconds kDrainTimeout = 2s;
+
+} // namespace
+
+Replayer::Replayer(const LineStore &store, std::chrono::milliseconds interval, qint64 cycles, ReplayReport &report,
+                   QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_report(report)
+    , m_grid(new TickGrid(interval, this))
+    , m_drainTimeout(new QTimer(this))
+    , m_interval(interval)
+    , m_cycles(cycles)
+    // A cycle is a tick per stored line and the wrap tick.
+    , m_cycleTicks(store.count() + 1)
+    , m_ticksToSend(cycles * m_cycleTicks)
+    // As a load leaves it: the next tick begins a cycle with the first line loaded.
+    , m_lineCursor(static_cast<qint16>(store.count()))
+{
+    connect(m_grid, &TickGrid::tick, this, &Replayer::tick);
+    // Without its clock the replay cannot go on: it ends, saying why.
+    connect(m_grid, &TickGrid::failed, this, [this](const QString &text) {
+        m_report.message(text);
+        QCoreApplication::exit(1);
+    });
+    m_drainTimeout->setSingleShot(true);
+    m_drainTimeout->setInterval(kDrainTimeout);
+    connect(m_drainTimeout, &QTimer::timeout, this, &Replayer::finished);
+}
+
+void Replayer::paceByLog(const LogClock &clock, double rate)
+{
+    disconnect(m_grid, &TickGrid::tick, this, &Replayer::tick);
+    connect(m_grid, &TickGrid::tick, this, &Replayer::tickByLog);
+    m_logClock = clock;
+    m_rate = rate;
+    m_ticksToSend = m_cycles * clock.epochs.size();
+}
+
+void Replayer::moveToNow(const LogClock &clock, const QDateTime &nowUtc)
+{
+    m_timeOffset = offsetToNow(m_store, clock, nowUtc);
+    // Without the log's pace, a cycle lasts its ticks; never less than the log's own
+    // span, though, or a log played faster than it was recorded would step back at a wrap.
+    m_cycleLength = m_logClock ? clock.passLength : std::max(std::chrono::milliseconds(m_interval * m_cycleTicks), clock.passLength);
+}
+
+void Replayer::stripLoggerParts()
+{
+    m_strip = true;
+    if (m_logClock)
+        return;
+    int comments = 0;
+    for (int line = 0; line < m_store.count(); ++line)
+        comments += readLogLine(m_store.line(line)).comment ? 1 : 0;
+    m_cycleTicks = m_store.count() - comments + 1;
+    m_ticksToSend = m_cycles * m_cycleTicks;
+}
+
+void Replayer::addOutput(Output *output)
+{
+    m_outputs.append(output);
+    connect(output, &Output::received, this, [this](const QByteArray &bytes) { m_report.copyReceived(bytes); });
+    connect(output, &Output::notice, this, [this](const QString &text) { m_report.message(text); });
+    connect(output, &Output::handedOn, this, &Replayer::waitForOutputs);
+}
+
+void Replayer::start()
+{
+    m_grid->start();
+}
+
+void Replayer::tick()
+{
+    std::optional<QByteArray> line = takeNextLine(m_store, m_lineCursor);
+    while (m_strip && line && readLogLine(*line).comment)
+        line = takeNextLine(m_store, m_lineCursor);
+    if (line)
+        m_shown = *line;
+    // Stripped, a log of comments alone has nothing to send: its cycle is the wrap tick alone.
+    if (!m_strip || m_cycleTicks > 1) {
+        const QByteArray wire = wireLineFor(m_shown, m_ticks / m_cycleTicks);
+        for (Output *output : std::as_const(m_outputs))
+            output->send(wire);
+    }
+    ++m_ticks;
+    showStatus(!line);
+    endIfLastCycle();
+}
+
+void Replayer::tickByLog()
+{
+    // Held up past the next epoch's time: the stale one stays out, as a missed tick does.
+    const std::chrono::nanoseconds now = m_grid->sinceStart();
+    while ((m_ticksToSend == 0 || m_ticks + 1 < m_ticksToSend) && epochDue(m_ticks + 1) <= now)
+        ++m_ticks;
+    const qsizetype epochs = m_logClock->epochs.size();
+    const Epoch &epoch = m_logClock->epochs[m_ticks % epochs];
+    QList<QByteArray> wireLines;
+    wireLines.reserve(epoch.lineCount);
+    for (int line = epoch.firstLine; line < epoch.firstLine + epoch.lineCount; ++line) {
+        const QByteArray &text = m_store.line(line);
+        if (!m_strip || !readLogLine(text).comment)
+            wireLines.append(wireLineFor(text, m_ticks / epochs));
+    }
+    if (!wireLines.isEmpty()) {
+        for (Output *output : std::as_const(m_outputs))
+            output->sendEpoch(wireLines);
+    }
+    ++m_ticks;
+    showStatus(false);
+    endIfLastCycle();
+    if (m_ticksToSend == 0 || m_ticks < m_ticksToSend)
+        m_grid->tickAt(epochDue(m_ticks));
+}
+
+QByteArray Replayer::wireLineFor(const QByteArray &line, qint64 cycle) const
+{
+    const QByteArray sent = m_strip ? readLogLine(line).sentence.toByteArray() : line;
+    return wireLine(m_timeOffset ? shiftedLine(sent, *m_timeOffset + cycle * m_cycleLength) : sent);
+}
+
+std::chrono::nanoseconds Replayer::epochDue(qint64 n) const
+{
+    const qsizetype epochs = m_logClock->epochs.size();
+    const std::chrono::milliseconds logTime = (n / epochs) * m_logClock->passLength + m_logClock->epochs[n % epochs].offset;
+    return std::chrono::nanoseconds(std::llround(double(std::chrono::nanoseconds(logTime).count()) / m_rate));
+}
+
+void Replayer::endIfLastCycle()
+{
+    if (m_ticksToSend == 0 || m_ticks != m_ticksToSend)
+        return;
+    m_grid->stop();
+    for (Output *output : std::as_const(m_outputs))
+        output->finish();
+    m_drainTimeout->start();
+    waitForOutputs();
+}
+
+void Replayer::waitForOutputs()
+{
+    // Only while the end waits, and once.
+    if (!m_drainTimeout->isActive())
+        return;
+    const bool drained = std::all_of(m_outputs.cbegin(), m_outputs.cend(),
+                                     [](const Output *output) { return output->drained(); });
+    if (!drained)
+        return;
+    m_drainTimeout->stop();
+    emit finished();
+}
+
+void Replayer::showStatus(bool wrapTick)
+{
+    if (!m_report.showsStatus())
+        return;
+    QStringList parts;
+    if (m_logClock) {
+        const qsizetype epochs = m_logClock->epochs.size();
+        const Epoch &epoch = m_logClock->epochs[(m_ticks - 1) % epochs];
+        const QTime logTime = QTime::fromMSecsSinceStartOfDay(epoch.msOfDay);
+        parts << QStringLiteral("época %1 de %2").arg(countText((m_ticks - 1) % epochs + 1), countText(epochs))
+              << QStringLiteral("horário do registro %1")
+                     .arg(logTime.toString(logTime.msec() == 0 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm:ss,zzz")))
+              << QStringLiteral("ciclo %1").arg(countText((m_ticks - 1) / epochs + 1));
+    } else {
+        const int count = m_store.count();
+        const qint64 cycle = (m_ticks - 1) / m_cycleTicks + 1;
+        if (wrapTick && count > 0)
+            parts << QStringLiteral("linha %1 de %1, de novo").arg(countText(count));
+        else
+            parts << QStringLiteral("linha %1 de %2").arg(countText(count - m_lineCursor), countText(count));
+        parts << QStringLiteral("ciclo %1").arg(countText(cycle));
+    }
+    for (const Output *output : std::as_const(m_outputs))
+        parts << output->state();
+    m_report.setStatus(parts.join(kStatusFieldSeparator));
+}
+
+} // namespace quarvel

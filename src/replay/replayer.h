@@ -1,0 +1,97 @@
+#pragma once
+
+#include "nmea/logclock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+#include <chrono>
+#include <optional>
+
+class QDateTime;
+class QTimer;
+
+namespace quarvel {
+class LineStore;
+}
+
+namespace quarvel {
+
+class ReplayReport;
+class Output;
+class TickGrid;
+
+// The window's replay without the window: at each tick of the grid, the next line of
+// the cycle (every stored line in load order, then the last one once more) goes to
+// every output, the same bytes to each.
+class Replayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // cycles 0: never ends by itself. Throws StartFailure when the grid cannot be made.
+    // An interval of 0 is for paceByLog().
+    Replayer(const LineStore &store, std::chrono::milliseconds interval, qint64 cycles, ReplayReport &report,
+             QObject *parent = nullptr);
+
+    // Paced by the log's own clock: at each tick an epoch's lines go out back to back, the
+    // epoch due at start + its offset ÷ rate; after the last epoch the log starts again a
+    // second later, and a cycle is a pass through it. An epoch handled so late that the
+    // next is due too is left out, as a missed tick is. Before start().
+    void paceByLog(const LogClock &clock, double rate);
+    // The sentences' times and dates moved so that the first epoch carries nowUtc, and on
+    // by a cycle's length at each new cycle, so time never steps back at a wrap. After
+    // paceByLog(), if that is called, and before start().
+    void moveToNow(const LogClock &clock, const QDateTime &nowUtc);
+
+    // Only the sentences go out: the logger's time and the tag blocks are cut off, and a
+    // "#" comment line is not sent at all; without the log's pace it takes no tick either,
+    // so no interval goes by empty. After paceByLog(), if that is called, and before
+    // moveToNow() and start().
+    void stripLoggerParts();
+
+    void addOutput(Output *output);
+    // Throws StartFailure when the system refuses the timer.
+    void start();
+
+signals:
+    // The last cycle has been sent and handed on as far as the outputs could.
+    void finished();
+
+private:
+    void tick();
+    void tickByLog();
+    // The line as it goes out in that cycle, its times moved with moveToNow().
+    QByteArray wireLineFor(const QByteArray &line, qint64 cycle) const;
+    void endIfLastCycle();
+    // When the nth epoch since start is due, on the grid.
+    std::chrono::nanoseconds epochDue(qint64 n) const;
+    // wrapTick: the tick sent the cycle's last line once more.
+    void showStatus(bool wrapTick);
+    void waitForOutputs();
+
+    const LineStore &m_store;
+    ReplayReport &m_report;
+    TickGrid *m_grid = nullptr;
+    // How long the end waits, at most, for the outputs to hand on their last lines.
+    QTimer *m_drainTimeout = nullptr;
+    QList<Output *> m_outputs;
+    std::chrono::milliseconds m_interval;
+    qint64 m_cycles = 0;
+    std::optional<LogClock> m_logClock;
+    double m_rate = 1;
+    // With moveToNow: the offset of the first cycle, and how far each cycle moves on.
+    std::optional<std::chrono::milliseconds> m_timeOffset;
+    std::chrono::milliseconds m_cycleLength{0};
+    bool m_strip = false;
+    // Without the log's pace: a tick per line sent and the wrap tick.
+    qint64 m_cycleTicks = 0;
+    qint64 m_ticksToSend = 0;
+    qint64 m_ticks = 0;
+    qint16 m_lineCursor = 0;
+    // The line on show: what every tick sends, the wrap tick again.
+    QByteArray m_shown;
+};
+
+} // namespace quarvel

@@ -1,0 +1,447 @@
+// quarvel-replay, the real binary, playing a receiver's log: by the log's own clock
+// (-t, -r), at the present time (--now), at each line speed, and checking it (--check).
+// The device is a pseudo-terminal the program opens as a serial port.
+
+#include "support/gpsd.h"
+#include "support/nmea.h"
+#include "support/privatedev.h"
+#include "support/ptydevice.h"
+#include "support/replayprocess.h"
+#include "support/wirelines.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <csignal>
+#include <unistd.h>
+
+using quarvel::test::fix;
+using quarvel::test::gga;
+using quarvel::test::Gpsd;
+using quarvel::test::kGsa;
+using quarvel::test::kGsv1;
+using quarvel::test::kGsv2;
+using quarvel::test::nmea;
+using quarvel::test::PrivateDev;
+using quarvel::test::PtyDevice;
+using quarvel::test::rmc;
+using quarvel::test::wireBytes;
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+// The whole lines of a stream, without their CR LF; a piece after the last CR LF is left out.
+QList<QByteArray> linesOf(const QByteArray &stream)
+{
+    return quarvel::test::receivedLines(stream, quarvel::test::TornEnd::LeftOut);
+}
+
+bool checksumValid(const QByteArray &line)
+{
+    return line.size() > 4 && nmea(line.mid(1, line.size() - 4)) == line;
+}
+
+// The date and time of an RMC sentence.
+QDateTime rmcDateTime(const QByteArray &line)
+{
+    const QList<QByteArray> fields = line.split(',');
+    return QDateTime(QDate::fromString(QString::fromLatin1(fields[9]), QStringLiteral("ddMMyy")).addYears(100),
+                     QTime::fromString(QString::fromLatin1(fields[1]), QStringLiteral("HHmmss")), Qt::UTC);
+}
+
+// quarvel-replay, the real binary.
+class Replay : public quarvel::test::ReplayProcess
+{
+public:
+    Replay()
+        : ReplayProcess(QStringLiteral(QUARVEL_REPLAY_BINARY))
+    {
+    }
+};
+
+} // namespace
+
+class TestReplayLog : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString writeLog(const QString &name, const QList<QByteArray> &lines)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(wireBytes(lines)) < 0)
+            return QString();
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // Two passes by the log's clock: every line once a pass, in file order, the last
+    // one not repeated. The gaps (at least 200 ms here) are for the benchmark to measure.
+    void epochsGoOutWhole_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("1 Hz, 5 sentences an epoch") << fix("120000") + fix("120001") + fix("120002") << "5";
+        QTest::newRow("10 Hz") << QList<QByteArray>{rmc("120000.00"), gga("120000.00"), rmc("120000.10"), gga("120000.10"),
+                                                    rmc("120000.20"), gga("120000.20")}
+                               << "0,5";
+        QTest::newRow("lines before the first time") << QList<QByteArray>{kGsv1, kGsv2} + fix("120000") + fix("120001") << "5";
+        QTest::newRow("repeated times") << QList<QByteArray>{rmc("120000"), kGsa, gga("120000"), rmc("120001"), gga("120001")}
+                                        << "5";
+        QTest::newRow("a step back") << fix("120005") + fix("120001") << "5";
+        QTest::newRow("a jump") << fix("120000") + fix("130000") << "5";
+        QTest::newRow("midnight") << fix("235959") + fix("000000") << "5";
+        QTest::newRow("not a line with a time") << QList<QByteArray>{rmc("120000"), QByteArray("B\0\xff", 3), QByteArray(), kGsa}
+                                                << "5";
+    }
+
+    void epochsGoOutWhole()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QString, rate);
+        const QString log = writeLog(QStringLiteral("epochs.nmea"), lines);
+        PtyDevice device;
+        Replay replay;
+        replay.start({QStringLiteral("-t"), QStringLiteral("-r"), rate, QStringLiteral("-c"), QStringLiteral("2"),
+                      QStringLiteral("-d"), device.slavePath(), log});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(device.received(), wireBytes(lines + lines), kTimeoutMs);
+    }
+
+    // Held up past several epochs, the program sends the one due when it runs again and
+    // leaves the stale ones out, whole: no burst of old fixes.
+    void aStallLeavesStaleEpochsOut()
+    {
+        QList<QByteArray> lines;
+        for (int second = 0; second < 50; ++second)
+            lines << rmc("1200" + QByteArray::number(second).rightJustified(2, '0')) << kGsa;
+        const QString log = writeLog(QStringLiteral("stall.nmea"), lines);
+        PtyDevice device;
+        Replay replay;
+        replay.start({QStringLiteral("-t"), QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-c"),
+                      QStringLiteral("1"), QStringLiteral("-d"), device.slavePath(), log});
+        QTRY_VERIFY_WITH_TIMEOUT(linesOf(device.received()).size() >= 6, kTimeoutMs);
+        replay.signal(SIGSTOP);
+        // The stall itself, not a wait for a result: a second is twenty epochs at -r 20.
+        QTest::qWait(1000);
+        replay.signal(SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+
+        // Whole epochs, in order, the last one too, and a gap of at least ten left out.
+        QTRY_VERIFY_WITH_TIMEOUT(device.received().endsWith(wireBytes(lines.mid(lines.size() - 2))), kTimeoutMs);
+        const QList<QByteArray> received = linesOf(device.received());
+        QCOMPARE(received.size() % 2, 0);
+        qsizetype previous = -1;
+        qsizetype widestGap = 0;
+        for (qsizetype i = 0; i < received.size(); i += 2) {
+            const qsizetype epoch = lines.indexOf(received[i]) / 2;
+            QVERIFY2(epoch > previous, received[i].constData());
+            QCOMPARE(received[i + 1], kGsa);
+            widestGap = std::max(widestGap, epoch - previous - 1);
+            previous = epoch;
+        }
+        QVERIFY2(widestGap >= 10, qPrintable(QString::number(widestGap)));
+    }
+
+    // An epoch goes to a stream in one piece, but over UDP still as a datagram a line.
+    void aDatagramALineOfAnEpoch()
+    {
+        const QList<QByteArray> lines = fix("120000") + fix("120001");
+        const QString log = writeLog(QStringLiteral("udp.nmea"), lines);
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        QList<QByteArray> datagrams;
+        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
+            while (receiver.hasPendingDatagrams())
+                datagrams.append(receiver.receiveDatagram().data());
+        });
+        Replay replay;
+        replay.start({QStringLiteral("-t"), QStringLiteral("-r"), QStringLiteral("5"), QStringLiteral("-c"),
+                      QStringLiteral("1"), QStringLiteral("--udp"),
+                      QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()), log});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+        QList<QByteArray> expected;
+        for (const QByteArray &line : lines)
+            expected << line + "\r\n";
+        QTRY_COMPARE_WITH_TIMEOUT(datagrams, expected, kTimeoutMs);
+    }
+
+    void aLogWithoutTimeCannotBePacedByIt()
+    {
+        const QString log = writeLog(QStringLiteral("timeless.nmea"), {kGsa, kGsv1, nmea("GPHDT,274.07,T")});
+        Replay replay;
+        replay.start({QStringLiteral("-t"), QStringLiteral("--udp"), QStringLiteral("127.0.0.1:9"), log});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 1);
+        QCOMPARE(replay.messages(), QStringLiteral("quarvel-replay: Nenhuma linha traz um horário (RMC, GGA, GLL, ZDA, GNS, GBS, "
+                                                   "GST ou GRS com hhmmss), e sem ele “-t” não tem o relógio do registro.\n"));
+    }
+
+    // A log of 1999 played today: RMC and GGA at the present time and date, the same
+    // offset for the whole pass and on by the pass's length at the wrap; lines with a
+    // wrong checksum, none, or no time go out as they are.
+    void nowMovesTheTimesToThePresent_data()
+    {
+        QTest::addColumn<QStringList>("pacing");
+        QTest::addColumn<bool>("wrapTick");
+        QTest::newRow("by the log's clock") << QStringList{"-t", "-r", "5"} << false;
+        QTest::newRow("by the interval") << QStringList{"-i", "50"} << true;
+    }
+
+    void nowMovesTheTimesToThePresent()
+    {
+        QFETCH(QStringList, pacing);
+        QFETCH(bool, wrapTick);
+        const QByteArray wrongChecksum = "$GPRMC,235958,A,4807.038,N,01131.000,E,022.4,084.4,311299,003.1,W*00";
+        const QByteArray noChecksum = "$GPGGA,235958,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+        const QList<QByteArray> lines{kGsv1, rmc("235958", "311299"), gga("235958"), wrongChecksum, noChecksum,
+                                      rmc("235959", "311299"), gga("235959")};
+        const QString log = writeLog(QStringLiteral("1999.nmea"), lines);
+        PtyDevice device;
+        Replay replay;
+        const QDateTime started = QDateTime::currentDateTimeUtc();
+        replay.start(pacing + QStringList{QStringLiteral("--now"), QStringLiteral("-c"), QStringLiteral("2"),
+                                          QStringLiteral("-d"), device.slavePath(), log});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        const QDateTime ended = QDateTime::currentDateTimeUtc();
+        QCOMPARE(replay.exitCode(), 0);
+        const qsizetype perCycle = lines.size() + (wrapTick ? 1 : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(linesOf(device.received()).size(), 2 * perCycle, kTimeoutMs);
+
+        const QList<QByteArray> received = linesOf(device.received());
+        QList<QDateTime> rmcTimes;
+        for (qsizetype i = 0; i < received.size(); ++i) {
+            const QByteArray &sent = received[i];
+            const QByteArray &original = i % perCycle < lines.size() ? lines[i % perCycle] : lines.last();
+            if (original == kGsv1 || original == wrongChecksum || original == noChecksum) {
+                QCOMPARE(sent, original);
+                continue;
+            }
+            QVERIFY2(checksumValid(sent), sent.constData());
+            QCOMPARE(sent.mid(13, 30), original.mid(13, 30));
+            if (sent.startsWith("$GPRMC"))
+                rmcTimes << rmcDateTime(sent);
+            else
+                QCOMPARE(sent.mid(7, 6), received[i - 1].mid(7, 6));
+        }
+        // The first fix at the program's start, to the nearest second: between the test's
+        // start of it and its end, however long a busy machine took to start it. Each next
+        // one a second on, the wrap too, where the next pass moves on by the pass's two seconds.
+        QCOMPARE(rmcTimes.size(), 4);
+        QVERIFY2(rmcTimes[0] >= started.addSecs(-1) && rmcTimes[0] <= ended.addSecs(1),
+                 qPrintable(rmcTimes[0].toString(Qt::ISODate) + u' ' + started.toString(Qt::ISODateWithMs) + u' '
+                            + ended.toString(Qt::ISODateWithMs)));
+        for (qsizetype i = 1; i < rmcTimes.size(); ++i)
+            QCOMPARE(rmcTimes[i], rmcTimes[0].addSecs(i));
+    }
+
+    void nowByTheIntervalMovesACycleOnByItsTicks()
+    {
+        // Played by the interval, a cycle of two lines and the wrap lasts three ticks, longer
+        // than the log's own second: the next cycle's times are three seconds on, whole.
+        const QList<QByteArray> lines{rmc("120000"), gga("120000")};
+        const QString log = writeLog(QStringLiteral("one-fix.nmea"), lines);
+        PtyDevice device;
+        Replay replay;
+        replay.start({QStringLiteral("--now"), QStringLiteral("-i"), QStringLiteral("1000"), QStringLiteral("-c"),
+                      QStringLiteral("2"), QStringLiteral("-d"), device.slavePath(), log});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(linesOf(device.received()).size(), 6, kTimeoutMs);
+        const QList<QByteArray> received = linesOf(device.received());
+        QVERIFY2(received[0].startsWith("$GPRMC") && received[3].startsWith("$GPRMC"), device.received().constData());
+        QCOMPARE(rmcDateTime(received[3]), rmcDateTime(received[0]).addSecs(3));
+    }
+
+    void eachSpeedOnTheLine_data()
+    {
+        QTest::addColumn<int>("speed");
+        for (const int speed : {4800, 9600, 19200, 38400, 57600, 115200})
+            QTest::newRow(qPrintable(QString::number(speed))) << speed;
+    }
+
+    void eachSpeedOnTheLine()
+    {
+        QFETCH(int, speed);
+        const QString log = writeLog(QStringLiteral("speed.nmea"), fix("120000"));
+        PtyDevice device;
+        Replay replay;
+        replay.start({QStringLiteral("-s"), QString::number(speed), QStringLiteral("-i"), QStringLiteral("10"),
+                      QStringLiteral("-d"), device.slavePath(), log});
+        QTRY_VERIFY_WITH_TIMEOUT(device.received().startsWith(wireBytes(fix("120000"))), kTimeoutMs);
+        // Read while the port is open: closing it puts back the terminal's old settings.
+        QCOMPARE(device.baudRate(), speed);
+    }
+
+    // --check without outputs: a report on standard error, exit 0 for a clean log, 1 otherwise.
+    void checkOnly_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("first");
+        QTest::addColumn<QList<QByteArray>>("second");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("report");
+        QTest::newRow("clean") << fix("120000") << fix("120001") << 0
+                               << QStringList{"As 10 linhas são sentenças NMEA 0183 válidas."};
+        QTest::newRow("a bad line in each file")
+            << QList<QByteArray>{kGsa, "GPGSA,A,3*00"} << QList<QByteArray>{QByteArray("$GPTXT,\x01*00"), kGsa} << 1
+            << QStringList{"Linha 2 de “FIRST”: não começa com “$” nem com “!”; soma de verificação *00, mas a dos "
+                           "caracteres é *77.",
+                           "Linha 1 de “SECOND”: byte 0x01, fora do ASCII imprimível, na coluna 8; soma de verificação "
+                           "*00, mas a dos caracteres é *62.",
+                           "Linhas com erro: 2 de 4."};
+        QList<QByteArray> many(25, QByteArray("$GPTXT,no checksum"));
+        QStringList listed;
+        for (int line = 1; line <= 20; ++line)
+            listed << QStringLiteral("Linha %1 de “SECOND”: sem a soma de verificação “*hh” no fim.").arg(line);
+        QTest::newRow("twenty listed, then the count")
+            << fix("120000") << many << 1
+            << listed + QStringList{"Linhas com erro: 25 de 30.", "Só as 20 primeiras mensagens estão listadas."};
+    }
+
+    void checkOnly()
+    {
+        QFETCH(QList<QByteArray>, first);
+        QFETCH(QList<QByteArray>, second);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, report);
+        const QString firstPath = writeLog(QStringLiteral("first.nmea"), first);
+        const QString secondPath = writeLog(QStringLiteral("second.nmea"), second);
+        Replay replay;
+        replay.start({QStringLiteral("--check"), firstPath, secondPath});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), exitCode);
+        QString expected;
+        for (const QString &line : report)
+            expected += QStringLiteral("quarvel-replay: ") + line + u'\n';
+        expected.replace(QStringLiteral("FIRST"), firstPath).replace(QStringLiteral("SECOND"), secondPath);
+        QCOMPARE(replay.messages(), expected);
+        QVERIFY(replay.standardOutput().isEmpty());
+    }
+
+    // With an output, the report comes first, then the replay, bad lines as they are.
+    void checkThenPlay()
+    {
+        const QList<QByteArray> lines{kGsa, QByteArray("$GPTXT,\x01*00"), QByteArray()};
+        const QString log = writeLog(QStringLiteral("play.nmea"), lines);
+        PtyDevice device;
+        Replay replay;
+        replay.start({QStringLiteral("--check"), QStringLiteral("-i"), QStringLiteral("10"), QStringLiteral("-c"),
+                      QStringLiteral("1"), QStringLiteral("-d"), device.slavePath(), log});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(device.received(), wireBytes(lines + QList<QByteArray>{lines.last()}), kTimeoutMs);
+        QVERIFY2(replay.messages().endsWith(QStringLiteral("Linha 3 de “%1”: linha vazia.\n"
+                                                           "quarvel-replay: Linhas com erro: 2 de 3.\n").arg(log)),
+                 qPrintable(replay.messages()));
+    }
+
+    void theStatusLineShowsTheLogTime()
+    {
+        const QString log = writeLog(QStringLiteral("status.nmea"), fix("235959.50") + fix("000000"));
+        PtyDevice terminal;
+        Replay replay;
+        replay.setErrorTerminal(terminal.slavePath());
+        replay.start({QStringLiteral("-t"), QStringLiteral("-r"), QStringLiteral("10"), QStringLiteral("-c"),
+                      QStringLiteral("2"), QStringLiteral("--udp"), QStringLiteral("127.0.0.1:9"), log});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(terminal.received().endsWith("\r\033[K"), kTimeoutMs);
+        const QByteArray shown = terminal.received();
+        QVERIFY2(shown.contains("\r\033[K\xc3\xa9poca 1 de 2 \xc2\xb7 hor\xc3\xa1rio do registro 23:59:59,500 \xc2\xb7 ciclo 1 \xc2\xb7 udp"),
+                 shown.constData());
+        QVERIFY2(shown.contains("\r\033[K\xc3\xa9poca 2 de 2 \xc2\xb7 hor\xc3\xa1rio do registro 00:00:00 \xc2\xb7 ciclo 2 \xc2\xb7 udp"),
+                 shown.constData());
+    }
+
+    // gpsd reading a 1 Hz log of five sentences a fix, paced by the log: a fix a second,
+    // each a second after the one before; with --now, at the present time.
+    void gpsdGetsAFixASecond_data()
+    {
+        QTest::addColumn<bool>("now");
+        QTest::newRow("the log's times") << false;
+        QTest::newRow("the present") << true;
+    }
+
+    void gpsdGetsAFixASecond()
+    {
+        QFETCH(bool, now);
+        if (const QString why = Gpsd::missing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QList<QByteArray> lines;
+        for (int second = 0; second < 30; ++second)
+            lines += fix(QByteArray::number(120000 + second), "010320");
+        const QString log = writeLog(QStringLiteral("gpsd.nmea"), lines);
+        const QString link = m_dir.filePath(QStringLiteral("gpsd-link"));
+        Replay replay;
+        const QDateTime started = QDateTime::currentDateTimeUtc();
+        replay.start(QStringList{QStringLiteral("-t"), QStringLiteral("--pty"), link, log}
+                     + (now ? QStringList{QStringLiteral("--now")} : QStringList()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
+        Gpsd gpsd;
+        QVERIFY2(gpsd.start(link), gpsd.errors().constData());
+
+        // Each TPV with a time, and when it came.
+        QList<std::pair<QDateTime, QDateTime>> fixes;
+        qsizetype seen = 0;
+        const auto collect = [&] {
+            for (; seen < gpsd.reports().size(); ++seen) {
+                const QJsonObject &report = gpsd.reports()[seen];
+                if (report.value(u"class").toString() == u"TPV" && report.value(u"mode").toInt() >= 2
+                    && report.contains(u"time"))
+                    fixes.append({QDateTime::fromString(report.value(u"time").toString(), Qt::ISODateWithMs),
+                                  QDateTime::currentDateTimeUtc()});
+            }
+            return fixes.size();
+        };
+        // gpsd learns which sentence ends a fix from the first one, reporting it once a
+        // sentence; from then on, once a fix.
+        const auto settled = [&] {
+            collect();
+            qsizetype first = 0;
+            while (first < fixes.size() && fixes[first].first == fixes.first().first)
+                ++first;
+            return fixes.size() - first;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(settled() >= 5, gpsd.errors().constData(), 60000);
+        gpsd.stop();
+        while (fixes.size() > 1 && fixes[1].first == fixes[0].first)
+            fixes.removeFirst();
+        // With --now, each fix of the present: not before the replay started, not after it
+        // reached the test (to the second the times are rounded to), however late a busy
+        // machine passed it on.
+        for (qsizetype i = 1; i < fixes.size(); ++i) {
+            QCOMPARE(fixes[i - 1].first.secsTo(fixes[i].first), 1);
+            if (now)
+                QVERIFY2(fixes[i].first >= started.addSecs(-1) && fixes[i].first <= fixes[i].second.addSecs(1),
+                         qPrintable(fixes[i].first.toString(Qt::ISODateWithMs) + u' ' + started.toString(Qt::ISODateWithMs)
+                                    + u' ' + fixes[i].second.toString(Qt::ISODateWithMs)));
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The replays lock their serial ports, pseudo-terminals here, in a /run/lock of this
+    // test's own: a lock file left for the same terminal number by a replay elsewhere on
+    // the machine, whose process id a live process has taken since, must not refuse them.
+    PrivateDev::isolateLockDirs();
+    QCoreApplication app(argc, argv);
+    TestReplayLog test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_replaylog.moc"

@@ -1,0 +1,270 @@
+// The writer of standard error in this process, on a pipe the test fills and drains by
+// hand: nothing it does may wait for the reader. A write that waited would hang this
+// test, so every test runs under an alarm that ends the process instead.
+
+#include "common/errorwriter.h"
+#include "support/eventloop.h"
+
+#include <QByteArrayList>
+#include <QObject>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+using quarvel::ErrorWriter;
+
+namespace {
+
+// Far more than any test here takes; SIGALRM's default ends the process.
+constexpr unsigned kWatchdogSeconds = 60;
+
+// A pipe as a program's standard error would be: its writing end blocking, as the shell
+// hands it over. The test fills it through a description of its own that does not block,
+// and reads it without waiting.
+class StalledPipe
+{
+public:
+    StalledPipe()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        m_read = ends[0];
+        m_write = ends[1];
+        // One page: the smallest pipe, quickly full.
+        ::fcntl(m_write, F_SETPIPE_SZ, 4096);
+        m_readable = ::fcntl(m_read, F_SETFL, O_NONBLOCK) == 0;
+    }
+    ~StalledPipe()
+    {
+        ::close(m_read);
+        ::close(m_write);
+    }
+    StalledPipe(const StalledPipe &) = delete;
+    StalledPipe &operator=(const StalledPipe &) = delete;
+
+    bool isValid() const { return m_read >= 0 && m_readable; }
+    int writeEnd() const { return m_write; }
+    bool writeEndBlocks() const { return (::fcntl(m_write, F_GETFL) & O_NONBLOCK) == 0; }
+
+    // Fills the pipe to the last byte; how many bytes that took.
+    qsizetype fill()
+    {
+        const QByteArray path = "/proc/self/fd/" + QByteArray::number(m_write);
+        const int own = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (own < 0)
+            return -1;
+        const QByteArray filler(512, 'x');
+        qsizetype filled = 0;
+        for (;;) {
+            const ssize_t n = ::write(own, filler.constData(), size_t(filler.size()));
+            if (n <= 0)
+                break;
+            filled += n;
+        }
+        ::close(own);
+        return filled;
+    }
+
+    // Takes in what the pipe holds now.
+    const QByteArray &read()
+    {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(m_read, buffer, sizeof buffer)) > 0)
+            m_received.append(buffer, n);
+        return m_received;
+    }
+    // Reads until the writer, run by the event loop, has nothing more to give.
+    const QByteArray &drain()
+    {
+        qsizetype before = -1;
+        while (before != m_received.size()) {
+            before = m_received.size();
+            quarvel::test::runEventLoopPasses(10);
+            read();
+        }
+        return m_received;
+    }
+    // Up to count bytes, so a little room returns.
+    void readSome(qsizetype count)
+    {
+        QByteArray buffer(count, Qt::Uninitialized);
+        const ssize_t n = ::read(m_read, buffer.data(), size_t(count));
+        if (n > 0)
+            m_received.append(buffer.constData(), n);
+    }
+
+private:
+    int m_read = -1;
+    int m_write = -1;
+    bool m_readable = false;
+    QByteArray m_received;
+};
+
+QByteArray numbered(const char *what, int k)
+{
+    return what + QByteArray::number(k) + '\n';
+}
+
+// The lines of what came after the test's own filler.
+QByteArrayList linesAfter(const QByteArray &received, qsizetype filled)
+{
+    QByteArrayList lines = received.mid(filled).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+class TestErrorWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ::alarm(kWatchdogSeconds); }
+    void cleanup() { ::alarm(0); }
+
+    // A reader that never reads: the notices and the status lines pile up on the
+    // writer's side, and every call returns at once; the pipe as it was handed over
+    // stays blocking, for whoever else writes to it.
+    void aPipeNobodyReadsHoldsNothingUp()
+    {
+        StalledPipe pipe;
+        QVERIFY(pipe.isValid());
+        QVERIFY(pipe.fill() > 0);
+        {
+            ErrorWriter writer("test", pipe.writeEnd());
+            for (int k = 0; k < 10000; ++k) {
+                writer.notice(numbered("aviso ", k));
+                writer.status(numbered("estado ", k));
+            }
+            quarvel::test::runEventLoopPasses();
+        }
+        QVERIFY(pipe.writeEndBlocks());
+    }
+
+    // A status waiting for room is replaced by the next: only the newest goes out, after
+    // the notices given before it, in their order.
+    void theStatusIsReplacedNotQueued()
+    {
+        StalledPipe pipe;
+        QVERIFY(pipe.isValid());
+        const qsizetype filled = pipe.fill();
+        QVERIFY(filled > 0);
+        ErrorWriter writer("test", pipe.writeEnd());
+        writer.status("estado 1\n");
+        writer.notice("aviso 1\n");
+        writer.status("estado 2\n");
+        writer.notice("aviso 2\n");
+        writer.status("estado 3\n");
+        QCOMPARE(linesAfter(pipe.drain(), filled), QByteArrayList({"aviso 1", "aviso 2", "estado 3"}));
+    }
+
+    // Notices are kept up to the bound; past it they are counted, and the count is told
+    // once, in its place, when room returns; those that come after it follow it.
+    void noticesPastTheBoundAreCountedAndTold_data()
+    {
+        QTest::addColumn<int>("given");
+        QTest::addColumn<QByteArray>("told");
+        QTest::newRow("within the bound") << int(ErrorWriter::kKeptNotices) << QByteArray();
+        QTest::newRow("one past the bound")
+            << int(ErrorWriter::kKeptNotices) + 1
+            << QByteArray("test: 1 aviso omitido: a saída de erro padrão não tinha espaço.");
+        QTest::newRow("thousands past the bound")
+            << int(ErrorWriter::kKeptNotices) + 2500
+            << QByteArray("test: 2.500 avisos omitidos: a saída de erro padrão não tinha espaço.");
+    }
+    void noticesPastTheBoundAreCountedAndTold()
+    {
+        QFETCH(int, given);
+        QFETCH(QByteArray, told);
+        StalledPipe pipe;
+        QVERIFY(pipe.isValid());
+        const qsizetype filled = pipe.fill();
+        QVERIFY(filled > 0);
+        ErrorWriter writer("test", pipe.writeEnd());
+        for (int k = 0; k < given; ++k)
+            writer.notice(numbered("aviso ", k));
+
+        QByteArrayList expected;
+        for (int k = 0; k < ErrorWriter::kKeptNotices; ++k)
+            expected.append(numbered("aviso ", k).chopped(1));
+        if (!told.isEmpty())
+            expected.append(told);
+        QCOMPARE(linesAfter(pipe.drain(), filled), expected);
+
+        writer.notice("depois\n");
+        QCOMPARE(linesAfter(pipe.drain(), filled), expected + QByteArrayList{"depois"});
+    }
+
+    // The end gives what waits one try: what fits goes, the rest is left, and the
+    // writer does not wait for the reader.
+    void theEndGivesWhatWaitsOneTry()
+    {
+        StalledPipe pipe;
+        QVERIFY(pipe.isValid());
+        const qsizetype filled = pipe.fill();
+        QVERIFY(filled > 0);
+        const QByteArray notice(100, 'n');
+        {
+            ErrorWriter writer("test", pipe.writeEnd());
+            for (int k = 0; k < 50; ++k)
+                writer.notice(notice + '\n');
+            // Room, which the event loop has not seen: the filler read.
+            pipe.readSome(filled);
+        }
+        // Whole notices only, as many as the room took.
+        const QByteArray received = pipe.read();
+        const QByteArrayList lines = linesAfter(received, filled);
+        QVERIFY(!lines.isEmpty() && lines.size() < 50);
+        QCOMPARE(lines, QByteArrayList(lines.size(), notice));
+        QVERIFY(received.endsWith('\n'));
+    }
+
+    // Qt's messages, the program's and Qt's own, from any thread, go through the writer
+    // for as long as it takes them; the window's qCritical among them.
+    void qtMessagesGoThroughTheWriter()
+    {
+        StalledPipe pipe;
+        QVERIFY(pipe.isValid());
+        {
+            ErrorWriter writer("test", pipe.writeEnd());
+            writer.takeQtMessages();
+            qCritical("%s", "Não foi possível preparar os sinais de parada");
+            std::thread([] { qWarning("de outra thread"); }).join();
+            // Qt's own: a connection to nothing.
+            QObject::connect(nullptr, &QObject::destroyed, nullptr, [] {});
+            QTRY_VERIFY(pipe.read().contains("invalid nullptr parameter"));
+        }
+        const QByteArrayList lines = linesAfter(pipe.read(), 0);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QByteArray("Não foi possível preparar os sinais de parada"));
+        QCOMPARE(lines[1], QByteArray("de outra thread"));
+        QVERIFY2(lines[2].contains("QObject::connect"), lines[2].constData());
+    }
+
+    // From a thread other than the writer's, with the pipe full: the call returns, and
+    // what waits goes once the writer's own thread sees room.
+    void anotherThreadWaitsForNothing()
+    {
+        StalledPipe pipe;
+        QVERIFY(pipe.isValid());
+        const qsizetype filled = pipe.fill();
+        QVERIFY(filled > 0);
+        ErrorWriter writer("test", pipe.writeEnd());
+        writer.takeQtMessages();
+        std::thread([] {
+            for (int k = 0; k < 3; ++k)
+                qWarning("aviso %d", k);
+        }).join();
+        QCOMPARE(linesAfter(pipe.drain(), filled), QByteArrayList({"aviso 0", "aviso 1", "aviso 2"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestErrorWriter)
+#include "tst_errorwriter.moc"

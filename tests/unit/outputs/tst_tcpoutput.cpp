@@ -1,0 +1,104 @@
+// quarvel-replay's TCP output in this process, driven a tick at a time, with clients on
+// loopback whose reading the test controls byte for byte.
+
+#include "outputs/tcpoutput.h"
+#include "support/loopbackclient.h"
+
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using quarvel::TcpOutput;
+using quarvel::TcpTarget;
+using quarvel::test::LoopbackClient;
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+quint16 portOf(const TcpOutput &output)
+{
+    return quint16(output.address().section(u':', -1).toUInt());
+}
+
+QByteArray numberedLine(int number, qsizetype size)
+{
+    QByteArray line = "$N," + QByteArray::number(number).rightJustified(4, '0') + ',';
+    return line + QByteArray(size - line.size() - 2, 'x') + "\r\n";
+}
+
+} // namespace
+
+class TestTcpOutput : public QObject
+{
+    Q_OBJECT
+
+    // Clients connected one after the other, so they are served in that order.
+    std::vector<std::unique_ptr<LoopbackClient>> connect(TcpOutput &output, int count)
+    {
+        std::vector<std::unique_ptr<LoopbackClient>> clients;
+        for (int k = 1; k <= count; ++k) {
+            clients.push_back(std::make_unique<LoopbackClient>(portOf(output)));
+            if (!clients.back()->connected())
+                return {};
+            const QString connectedNow = QStringLiteral("(%1 cliente").arg(k);
+            if (!QTest::qWaitFor([&] { return output.state().contains(connectedNow); }, kTimeoutMs))
+                return {};
+        }
+        return clients;
+    }
+
+private slots:
+    void theEndWaitsForEveryClientsQueue()
+    {
+        TcpOutput output(TcpTarget{QHostAddress(QHostAddress::LocalHost), 0});
+        // The first and the last do not read until the end, the two between read as the
+        // lines come: the end finds some clients with lines waiting and some without,
+        // each kind before and after the other.
+        const auto clients = connect(output, 4);
+        QCOMPARE(clients.size(), size_t(4));
+        QByteArray sent;
+        for (int k = 0; k < 10; ++k) {
+            const QByteArray line = numberedLine(k, 8000);
+            output.send(line);
+            sent += line;
+            clients[1]->readAvailable();
+            clients[2]->readAvailable();
+        }
+        output.finish();
+        QVERIFY2(!output.drained(), "the first and the last client should still have lines waiting");
+
+        // Each gets the end of the stream once it has read all that waited for it.
+        for (const auto &client : clients)
+            QTRY_VERIFY_WITH_TIMEOUT(client->readAvailable(), kTimeoutMs);
+        for (const auto &client : clients)
+            QCOMPARE(client->received(), sent);
+        QVERIFY(output.drained());
+    }
+
+    void linesKeepTheirOrderWhenTheClientMakesRoom()
+    {
+        TcpOutput output(TcpTarget{QHostAddress(QHostAddress::LocalHost), 0});
+        const auto clients = connect(output, 1);
+        QCOMPARE(clients.size(), size_t(1));
+        LoopbackClient &client = *clients.front();
+        QByteArray sent;
+        for (int k = 0; k < 20; ++k) {
+            sent += numberedLine(k, 4000);
+            output.send(sent.right(4000));
+        }
+        // Room at the system's side, and lines still waiting at the program's, when the
+        // next tick comes: it goes after them.
+        client.readAvailable();
+        QVERIFY(client.received().size() < sent.size());
+        sent += numberedLine(20, 4000);
+        output.send(sent.right(4000));
+        output.finish();
+        QTRY_VERIFY_WITH_TIMEOUT(client.readAvailable(), kTimeoutMs);
+        QCOMPARE(client.received(), sent);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTcpOutput)
+#include "tst_tcpoutput.moc"
