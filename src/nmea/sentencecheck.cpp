@@ -51,15 +51,13 @@ public:
         }
         if (open == m_open.end()) {
             warnings << std::make_pair(number, QStringLiteral("parte %1 de %2 de uma mensagem sem a parte 1 antes dela")
-                                                   .arg(part->part)
-                                                   .arg(part->total));
+                                                   .arg(countText(part->part), countText(part->total)));
             return warnings;
         }
         if (part->part != open->nextPart) {
             warnings << std::make_pair(number, QStringLiteral("parte %1 de %2 fora de ordem: a esperada era a parte %3")
-                                                   .arg(part->part)
-                                                   .arg(part->total)
-                                                   .arg(open->nextPart));
+                                                   .arg(countText(part->part), countText(part->total),
+                                                        countText(open->nextPart)));
         }
         open->nextPart = part->part + 1;
         if (part->part >= open->total)
@@ -88,9 +86,8 @@ private:
 
     static std::pair<int, QString> incomplete(const Open &open)
     {
-        return {open.firstLine, QStringLiteral("mensagem em %1 partes incompleta: falta a parte %2")
-                                    .arg(open.total)
-                                    .arg(open.nextPart)};
+        return {open.firstLine, QStringLiteral("falta a parte %2 da mensagem de %1 partes")
+                                    .arg(countText(open.total), countText(open.nextPart))};
     }
 
     QHash<QByteArray, Open> m_open;

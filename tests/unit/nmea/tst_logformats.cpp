@@ -285,13 +285,13 @@ private slots:
                            "ordem: 2)."};
         QTest::newRow("a part missing at the end")
             << QList<QByteArray>{kGsa, part1Of3, part2Of3}
-            << QStringList{"Linha 2 de “a.nmea”: aviso, mensagem em 3 partes incompleta: falta a parte 3.",
+            << QStringList{"Linha 2 de “a.nmea”: aviso, falta a parte 3 da mensagem de 3 partes.",
                            "Linhas com erro: 0 de 3.",
                            "Avisos: 1 (sentenças com mais de 82 caracteres: 0; mensagens em partes incompletas ou fora de "
                            "ordem: 1)."};
         QTest::newRow("a part missing before the next message")
             << QList<QByteArray>{kAisPart1, kAisPart1, kAisPart2}
-            << QStringList{"Linha 1 de “a.nmea”: aviso, mensagem em 2 partes incompleta: falta a parte 2.",
+            << QStringList{"Linha 1 de “a.nmea”: aviso, falta a parte 2 da mensagem de 2 partes.",
                            "Linhas com erro: 0 de 3.",
                            "Avisos: 1 (sentenças com mais de 82 caracteres: 0; mensagens em partes incompletas ou fora de "
                            "ordem: 1)."};
