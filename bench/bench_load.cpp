@@ -86,7 +86,7 @@ void peakOf(const char *what, const QString &path)
             if (result.limit != LoadLimit::None)
                 outcome += QStringLiteral("; ") + loadLimitText(result, path).section(QLatin1Char(':'), 0, 0);
         } catch (const Error &error) {
-            outcome = QStringLiteral("Erro %1: %2").arg(error.number()).arg(error.text());
+            outcome = userMessage(error, MessageForm::Box);
         }
         const double ms = clock.nsecsElapsed() / 1e6;
         std::printf("%s: %.1f ms; peak resident memory %.1f MiB above the %.1f MiB at start\n  (%s)\n", what, ms,

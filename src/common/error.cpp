@@ -10,4 +10,23 @@ Error::Error(ErrorCode code, QString text)
 {
 }
 
+QString userMessage(const Error &error, MessageForm form)
+{
+    switch (form) {
+    case MessageForm::Box:
+        return QStringLiteral("Erro %1: %2").arg(error.number()).arg(error.text());
+    case MessageForm::Sentence:
+        break;
+    }
+    return sentenceOf(error.text());
+}
+
+QString sentenceOf(const QString &text)
+{
+    QString sentence = text;
+    if (!sentence.isEmpty())
+        sentence[0] = sentence[0].toUpper();
+    return sentence;
+}
+
 } // namespace quarvel

@@ -6,6 +6,16 @@
 
 namespace quarvel {
 
+namespace {
+
+// A cause without a phrase of its own: what it is an error of, and its code.
+QString codedText(const char *what, int code)
+{
+    return QStringLiteral("%1 (código %2)").arg(QString::fromUtf8(what)).arg(code);
+}
+
+} // namespace
+
 QString systemErrorText(int error)
 {
     switch (error) {
@@ -44,7 +54,47 @@ QString systemErrorText(int error)
     case EPIPE:
         return QStringLiteral("a outra ponta já foi fechada");
     default:
-        return QStringLiteral("erro do sistema (código %1)").arg(error);
+        return codedText("erro do sistema", error);
+    }
+}
+
+QString serialPortErrorText(QSerialPort::SerialPortError error)
+{
+    // Qt's codes name the system's causes more coarsely; where one is the same cause, it
+    // reads the same.
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return systemErrorText(ENOENT);
+    case QSerialPort::PermissionError:
+        return systemErrorText(EBUSY);
+    case QSerialPort::OpenError:
+        return QStringLiteral("este programa já a abriu");
+    case QSerialPort::ResourceError:
+        return QStringLiteral("o dispositivo foi desconectado ou deixou de responder");
+    case QSerialPort::ReadError:
+        return QStringLiteral("a leitura falhou");
+    case QSerialPort::WriteError:
+        return QStringLiteral("a escrita falhou");
+    case QSerialPort::UnsupportedOperationError:
+        return QStringLiteral("o dispositivo não aceita a configuração de uma porta serial");
+    default:
+        return codedText("erro da porta serial", int(error));
+    }
+}
+
+QString socketErrorText(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::AddressInUseError:
+        return QStringLiteral("a porta já está em uso por outro programa");
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("sem permissão (as portas abaixo de 1024 exigem privilégios)");
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return QStringLiteral("o endereço não pertence a esta máquina");
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return QStringLiteral("esta máquina não tem esse tipo de endereço");
+    default:
+        return codedText("erro de rede", int(error));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/startfailure.h"
+#include "common/error.h"
 
 #include <QByteArray>
 #include <QList>

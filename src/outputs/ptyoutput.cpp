@@ -67,8 +67,9 @@ PtyOutput::PtyOutput(const QString &link, QObject *parent)
     termios raw{};
     cfmakeraw(&raw);
     if (openpty(&m_master, &slave, name, &raw, nullptr) != 0) {
-        throw StartFailure{QStringLiteral("Não foi possível criar a porta virtual: %1.")
-                               .arg(systemErrorText(errno))};
+        throw Error(ErrorCode::OutputUnavailable,
+                    QStringLiteral("Não foi possível criar a porta virtual: %1.")
+                        .arg(systemErrorText(errno)));
     }
     m_slavePath = QFile::decodeName(name);
     // gpsd and the like open the port after dropping their privileges to a member of
@@ -83,8 +84,9 @@ PtyOutput::PtyOutput(const QString &link, QObject *parent)
         const int flags = ::fcntl(m_master, F_GETFL);
         if (flags < 0 || ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK) != 0
             || ::fcntl(m_master, F_SETFD, FD_CLOEXEC) != 0) {
-            throw StartFailure{QStringLiteral("Não foi possível preparar a porta virtual: %1.")
-                                   .arg(systemErrorText(errno))};
+            throw Error(ErrorCode::OutputUnavailable,
+                        QStringLiteral("Não foi possível preparar a porta virtual: %1.")
+                            .arg(systemErrorText(errno)));
         }
         makeLink();
     } catch (...) {
@@ -120,16 +122,19 @@ void PtyOutput::makeLink()
     const int error = errno;
     struct stat existing{};
     if (error == ENOENT) {
-        throw StartFailure{QStringLiteral("Não foi possível criar o link “%1”: a pasta “%2” não existe.")
-                               .arg(m_link, QFileInfo(m_link).path())};
+        throw Error(ErrorCode::OutputUnavailable,
+                    QStringLiteral("Não foi possível criar o link “%1”: a pasta “%2” não existe.")
+                        .arg(m_link, QFileInfo(m_link).path()));
     }
     if (error != EEXIST || ::lstat(link.constData(), &existing) != 0) {
-        throw StartFailure{QStringLiteral("Não foi possível criar o link “%1”: %2.")
-                               .arg(m_link, systemErrorText(error))};
+        throw Error(ErrorCode::OutputUnavailable,
+                    QStringLiteral("Não foi possível criar o link “%1”: %2.")
+                        .arg(m_link, systemErrorText(error)));
     }
     if (!S_ISLNK(existing.st_mode)) {
-        throw StartFailure{QStringLiteral("“%1” já existe e é %2, não um link simbólico; nada foi substituído.")
-                               .arg(m_link, kindOf(existing.st_mode))};
+        throw Error(ErrorCode::OutputUnavailable,
+                    QStringLiteral("“%1” já existe e é %2, não um link simbólico; nada foi substituído.")
+                        .arg(m_link, kindOf(existing.st_mode)));
     }
     // Only a link that leads nowhere is ours to take: one left behind by a run that was
     // killed, whose terminal has gone with it. A link that leads somewhere is someone's.
@@ -139,16 +144,19 @@ void PtyOutput::makeLink()
         // A terminal at the link's end is there because a program holds it: another
         // replay serving this link, most likely, which would go on where nobody reaches it.
         if (S_ISCHR(pointedTo.st_mode) && isPseudoTerminal(pointedTo.st_rdev)) {
-            throw StartFailure{QStringLiteral("O link “%1” aponta para %2, um dispositivo em uso (talvez por "
-                                              "outro quarvel-replay); ele não será substituído.")
-                                   .arg(m_link, leadsTo)};
+            throw Error(ErrorCode::OutputUnavailable,
+                        QStringLiteral("O link “%1” aponta para %2, um dispositivo em uso (talvez por "
+                                       "outro quarvel-replay); ele não será substituído.")
+                            .arg(m_link, leadsTo));
         }
-        throw StartFailure{QStringLiteral("O link “%1” aponta para “%2”, que é %3; ele não será substituído.")
-                               .arg(m_link, leadsTo, kindOf(pointedTo.st_mode))};
+        throw Error(ErrorCode::OutputUnavailable,
+                    QStringLiteral("O link “%1” aponta para “%2”, que é %3; ele não será substituído.")
+                        .arg(m_link, leadsTo, kindOf(pointedTo.st_mode)));
     }
     if (const int failure = errno; failure != ENOENT && failure != ENOTDIR) {
-        throw StartFailure{QStringLiteral("O link “%1” não pôde ser seguido (%2); ele não será substituído.")
-                               .arg(m_link, systemErrorText(failure))};
+        throw Error(ErrorCode::OutputUnavailable,
+                    QStringLiteral("O link “%1” não pôde ser seguido (%2); ele não será substituído.")
+                        .arg(m_link, systemErrorText(failure)));
     }
     // The new link takes the old one's place in one step, so a reader never finds the
     // path missing or half made.
@@ -158,8 +166,9 @@ void PtyOutput::makeLink()
         || ::rename(temporary.constData(), link.constData()) != 0) {
         const int failure = errno;
         ::unlink(temporary.constData());
-        throw StartFailure{QStringLiteral("Não foi possível substituir o link “%1”: %2.")
-                               .arg(m_link, systemErrorText(failure))};
+        throw Error(ErrorCode::OutputUnavailable,
+                    QStringLiteral("Não foi possível substituir o link “%1”: %2.")
+                        .arg(m_link, systemErrorText(failure)));
     }
 }
 

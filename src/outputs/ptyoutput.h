@@ -22,9 +22,9 @@ class PtyOutput : public Output
     Q_OBJECT
 
 public:
-    // Makes the terminal and the link; throws StartFailure. What is already at that path
-    // is replaced (atomically) only when it is a symbolic link that leads nowhere; any
-    // other thing there is left as it is.
+    // Makes the terminal and the link; throws Error. What is already at that path is
+    // replaced (atomically) only when it is a symbolic link that leads nowhere; any other
+    // thing there is left as it is.
     explicit PtyOutput(const QString &link, QObject *parent = nullptr);
     // Removes the link, if it still names this terminal, and closes the terminal.
     ~PtyOutput() override;

@@ -40,24 +40,6 @@ QString peerOf(int descriptor)
     return endpointText(address, port);
 }
 
-// Qt's Portuguese for these comes only where its translations are installed; these hold
-// without them and say what to do.
-QString listenFailureText(QAbstractSocket::SocketError error)
-{
-    switch (error) {
-    case QAbstractSocket::AddressInUseError:
-        return QStringLiteral("a porta já está em uso por outro programa");
-    case QAbstractSocket::SocketAccessError:
-        return QStringLiteral("sem permissão (as portas abaixo de 1024 exigem privilégios)");
-    case QAbstractSocket::SocketAddressNotAvailableError:
-        return QStringLiteral("o endereço não pertence a esta máquina");
-    case QAbstractSocket::UnsupportedSocketOperationError:
-        return QStringLiteral("esta máquina não tem esse tipo de endereço");
-    default:
-        return QStringLiteral("erro de rede (código %1)").arg(int(error));
-    }
-}
-
 // The longest queue of finished handshakes the system keeps for a listener. A burst of
 // clients longer than the queue loses handshakes the clients count as done: they wait
 // for lines for ever, with no error.
@@ -355,9 +337,9 @@ TcpOutput::TcpOutput(const TcpTarget &target, QObject *parent)
     , m_listener(new TcpListener(this))
 {
     if (!m_listener->start(target.address, target.port)) {
-        throw StartFailure{QStringLiteral("Não foi possível escutar em TCP %1: %2.")
-                               .arg(endpointText(target.address, target.port),
-                                    listenFailureText(m_listener->serverError()))};
+        throw Error(ErrorCode::OutputUnavailable,
+                    QStringLiteral("Não foi possível escutar em TCP %1: %2.")
+                        .arg(endpointText(target.address, target.port), socketErrorText(m_listener->serverError())));
     }
     connect(m_listener, &TcpListener::connection, this, &TcpOutput::accept);
     connect(m_listener, &TcpListener::cannotAccept, this, &TcpOutput::cannotAccept);

@@ -33,7 +33,7 @@ public:
     // own clients has left to free one (another program may have).
     static constexpr std::chrono::seconds kAcceptRetry{1};
 
-    // Listens at once; throws StartFailure.
+    // Listens at once; throws Error.
     explicit TcpOutput(const TcpTarget &target, QObject *parent = nullptr);
 
     QString address() const;

@@ -17,9 +17,10 @@ UdpOutput::UdpOutput(const UdpTarget &target, QObject *parent)
     if (!m_address.setAddress(target.host)) {
         const QHostInfo found = QHostInfo::fromName(target.host);
         if (found.addresses().isEmpty()) {
-            throw StartFailure{QStringLiteral("O destino UDP “%1” não foi encontrado: o nome não é de "
-                                              "nenhuma máquina conhecida.")
-                                   .arg(target.host)};
+            throw Error(ErrorCode::OutputUnavailable,
+                        QStringLiteral("O destino UDP “%1” não foi encontrado: o nome não é de "
+                                       "nenhuma máquina conhecida.")
+                            .arg(target.host));
         }
         m_address = found.addresses().constFirst();
     }

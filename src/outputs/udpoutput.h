@@ -21,7 +21,7 @@ public:
     // The most an IPv4 datagram carries.
     static constexpr qsizetype kMaxDatagram = 65507;
 
-    // Looks the host up at once; throws StartFailure.
+    // Looks the host up at once; throws Error.
     explicit UdpOutput(const UdpTarget &target, QObject *parent = nullptr);
 
     void send(const QByteArray &wireLine) override;

@@ -30,7 +30,7 @@ class Replayer : public QObject
     Q_OBJECT
 
 public:
-    // cycles 0: never ends by itself. Throws StartFailure when the grid cannot be made.
+    // cycles 0: never ends by itself. Throws Error when the grid cannot be made.
     // An interval of 0 is for paceByLog().
     Replayer(const LineStore &store, std::chrono::milliseconds interval, qint64 cycles, ReplayReport &report,
              QObject *parent = nullptr);
@@ -52,7 +52,7 @@ public:
     void stripLoggerParts();
 
     void addOutput(Output *output);
-    // Throws StartFailure when the system refuses the timer.
+    // Throws Error when the system refuses the timer.
     void start();
 
 signals:

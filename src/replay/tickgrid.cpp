@@ -1,6 +1,6 @@
 #include "tickgrid.h"
 
-#include "common/startfailure.h"
+#include "common/error.h"
 #include "common/systemerror.h"
 
 #include <QSocketNotifier>
@@ -19,8 +19,9 @@ TickGrid::TickGrid(std::chrono::milliseconds interval, QObject *parent)
     , m_timer(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
 {
     if (m_timer < 0) {
-        throw StartFailure{QStringLiteral("Não foi possível criar o relógio das linhas: %1.")
-                               .arg(systemErrorText(errno))};
+        throw Error(ErrorCode::TickClockUnavailable,
+                    QStringLiteral("Não foi possível criar o relógio das linhas: %1.")
+                        .arg(systemErrorText(errno)));
     }
     m_notifier = new QSocketNotifier(m_timer, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TickGrid::expired);
@@ -57,8 +58,9 @@ void TickGrid::start()
     period.it_value = timespecOf(m_start);
     period.it_interval = timespecOf(m_interval);
     if (::timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &period, nullptr) != 0) {
-        throw StartFailure{QStringLiteral("Não foi possível acertar o relógio das linhas: %1.")
-                               .arg(systemErrorText(errno))};
+        throw Error(ErrorCode::TickClockUnavailable,
+                    QStringLiteral("Não foi possível acertar o relógio das linhas: %1.")
+                        .arg(systemErrorText(errno)));
     }
 }
 

@@ -16,12 +16,12 @@ class TickGrid : public QObject
     Q_OBJECT
 
 public:
-    // Throws StartFailure when the system gives no timer. An interval of 0 ticks only
+    // Throws Error when the system gives no timer. An interval of 0 ticks only
     // when tickAt() says.
     explicit TickGrid(std::chrono::milliseconds interval, QObject *parent = nullptr);
     ~TickGrid() override;
 
-    // The first tick comes at once. Throws StartFailure when the system refuses the timer.
+    // The first tick comes at once. Throws Error when the system refuses the timer.
     void start();
     // failed() when the system refuses to disarm the timer.
     void stop();

@@ -26,29 +26,6 @@ constexpr std::chrono::seconds kOutputWindow = 2s;
 constexpr std::chrono::milliseconds kQuietGap = 50ms;
 constexpr qint64 kReceiveChunk = 4096;
 
-// What the port's own error codes mean, in the words of the window's messages.
-QString serialPortErrorText(QSerialPort::SerialPortError error)
-{
-    switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("não existe");
-    case QSerialPort::PermissionError:
-        return QStringLiteral("está em uso por outro programa");
-    case QSerialPort::OpenError:
-        return QStringLiteral("este programa já a abriu");
-    case QSerialPort::ResourceError:
-        return QStringLiteral("o dispositivo foi desconectado ou deixou de responder");
-    case QSerialPort::ReadError:
-        return QStringLiteral("a leitura falhou");
-    case QSerialPort::WriteError:
-        return QStringLiteral("a escrita falhou");
-    case QSerialPort::UnsupportedOperationError:
-        return QStringLiteral("o dispositivo não aceita a configuração de uma porta serial");
-    default:
-        return QStringLiteral("erro da porta serial (código %1)").arg(int(error));
-    }
-}
-
 // The group a user joins to open the device: the device's own group, by its number where
 // the system has no name for it; dialout, as on Debian, where the device cannot be looked at.
 QString deviceGroup(const QString &device)

@@ -34,7 +34,7 @@ int runProgram(char **argv)
     try {
         program.emplace();
     } catch (const Error &error) {
-        qCritical("%s", qPrintable(error.text()));
+        qCritical("%s", qPrintable(userMessage(error, MessageForm::Sentence)));
         return 1;
     }
     program->window().show();

@@ -266,8 +266,7 @@ void Form1::deliver(Handler handler)
     try {
         (this->*handler)();
     } catch (const Error &error) {
-        showBox(error.number(), QMessageBox::Warning,
-                QStringLiteral("Erro %1: %2").arg(error.number()).arg(error.text()));
+        showBox(error.number(), QMessageBox::Warning, userMessage(error, MessageForm::Box));
     }
 }
 

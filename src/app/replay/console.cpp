@@ -2,6 +2,7 @@
 
 #include "app/replay/statusline.h"
 #include "app/replay/terminalwidth.h"
+#include "common/error.h"
 #include "common/errorwriter.h"
 #include "common/systemerror.h"
 #include "serial/platform.h"
@@ -139,10 +140,7 @@ void Console::message(const QString &text)
     m_receivedLineEnded = true;
     // The shared core words its texts to follow "Erro N: " in the window's boxes; here
     // each one stands alone, a sentence of its own.
-    QString sentence = text;
-    if (!sentence.isEmpty())
-        sentence[0] = sentence[0].toUpper();
-    bytes += kProgramName + sentence.toLocal8Bit() + '\n';
+    bytes += kProgramName + sentenceOf(text).toLocal8Bit() + '\n';
     m_errors.notice(bytes);
     drawStatus();
 }

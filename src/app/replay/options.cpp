@@ -239,7 +239,7 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
         try {
             number = parsePortNumber(value);
         } catch (const Error &error) {
-            return refuse(error.text());
+            return refuse(userMessage(error, MessageForm::Sentence));
         }
         // A port opened twice would find its own lock and blame another program.
         const auto same = [&](const SerialTarget &port) { return port.devicePath.isEmpty() && port.number == number; };

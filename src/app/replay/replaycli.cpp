@@ -6,7 +6,6 @@
 #include "common/error.h"
 #include "common/errorwriter.h"
 #include "common/numbertext.h"
-#include "common/startfailure.h"
 #include "common/stopsignals.h"
 #include "common/systemerror.h"
 #include "nmea/logclock.h"
@@ -171,12 +170,14 @@ std::optional<LogClock> logClockFor(const ReplayOptions &options, const LineStor
 {
     std::optional<LogClock> clock = LogClock::of(store, options.logTime ? options.clock : std::nullopt);
     if (!clock && options.logTime && options.clock) {
-        throw StartFailure{QStringLiteral("O registro não tem o relógio pedido com “--clock”: nenhuma linha traz %1.")
-                               .arg(clockText(*options.clock))};
+        throw Error(ErrorCode::LogClockMissing,
+                    QStringLiteral("O registro não tem o relógio pedido com “--clock”: nenhuma linha traz %1.")
+                        .arg(clockText(*options.clock)));
     }
     if (!clock && options.logTime) {
-        throw StartFailure{QStringLiteral("Nenhuma linha traz um horário (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS "
-                                          "com hhmmss), e sem ele “-t” não tem o relógio do registro.")};
+        throw Error(ErrorCode::LogClockMissing,
+                    QStringLiteral("Nenhuma linha traz um horário (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS "
+                                   "com hhmmss), e sem ele “-t” não tem o relógio do registro."));
     }
     if (options.logTime) {
         const QString others = clock->source.dated()
@@ -207,7 +208,7 @@ int checkOnly(const ReplayOptions &options, LineStore &store, Console &console)
     try {
         return reportCheck(store, loadFiles(options.files, store, console), console) == 0 ? kDone : kCannotStart;
     } catch (const Error &error) {
-        console.message(error.text());
+        console.message(userMessage(error, MessageForm::Sentence));
     }
     return kCannotStart;
 }
@@ -275,9 +276,7 @@ bool prepare(const ReplayOptions &options, LineStore &store, Console &console, Q
         replayer->start();
         return true;
     } catch (const Error &error) {
-        console.message(error.text());
-    } catch (const StartFailure &failure) {
-        console.message(failure.text);
+        console.message(userMessage(error, MessageForm::Sentence));
     }
     return false;
 }
@@ -296,7 +295,7 @@ int replay(const ReplayOptions &options, ErrorWriter &errors)
     try {
         stopSignals.emplace();
     } catch (const Error &error) {
-        console.message(error.text());
+        console.message(userMessage(error, MessageForm::Sentence));
         return kCannotStart;
     }
     QObject::connect(&*stopSignals, &StopSignals::stopRequested, &*stopSignals, [] { QCoreApplication::exit(kDone); });
