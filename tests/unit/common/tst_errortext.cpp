@@ -47,7 +47,8 @@ private slots:
         QTest::addColumn<QString>("sentence");
 
         QTest::newRow("file, worded to follow the number")
-            << ErrorCode::FileOpenFailed << QStringLiteral("não foi possível abrir o arquivo “a.nmea”: o arquivo não existe.")
+            << ErrorCode::FileOpenFailed
+            << QStringLiteral("não foi possível abrir o arquivo “a.nmea”: o arquivo não existe.")
             << QStringLiteral("Erro 101: não foi possível abrir o arquivo “a.nmea”: o arquivo não existe.")
             << QStringLiteral("Não foi possível abrir o arquivo “a.nmea”: o arquivo não existe.");
         QTest::newRow("port, a sentence already")
@@ -64,11 +65,12 @@ private slots:
             << QStringLiteral("Não foi possível preparar os sinais de parada: falta memória.");
         QTest::newRow("output at the start, opening with a quote")
             << ErrorCode::OutputUnavailable
-            << QStringLiteral("“/tmp/gps” já existe e é uma pasta, não um link simbólico; nada foi substituído.")
-            << QStringLiteral("Erro 401: “/tmp/gps” já existe e é uma pasta, não um link simbólico; nada foi substituído.")
-            << QStringLiteral("“/tmp/gps” já existe e é uma pasta, não um link simbólico; nada foi substituído.");
+            << QStringLiteral("“/tmp/gps” já existe e é uma pasta, não um link simbólico.")
+            << QStringLiteral("Erro 401: “/tmp/gps” já existe e é uma pasta, não um link simbólico.")
+            << QStringLiteral("“/tmp/gps” já existe e é uma pasta, não um link simbólico.");
         QTest::newRow("clock of the lines")
-            << ErrorCode::TickClockUnavailable << QStringLiteral("Não foi possível criar o relógio das linhas: falta memória.")
+            << ErrorCode::TickClockUnavailable
+            << QStringLiteral("Não foi possível criar o relógio das linhas: falta memória.")
             << QStringLiteral("Erro 402: Não foi possível criar o relógio das linhas: falta memória.")
             << QStringLiteral("Não foi possível criar o relógio das linhas: falta memória.");
         QTest::newRow("clock of the log")
@@ -101,9 +103,12 @@ private slots:
         QTest::addColumn<QString>("phrase");
 
         QTest::newRow("system: missing") << CodeFamily::System << ENOENT << QStringLiteral("não existe");
-        QTest::newRow("system: not allowed") << CodeFamily::System << EPERM << QStringLiteral("sem permissão de acesso");
-        QTest::newRow("system: no access") << CodeFamily::System << EACCES << QStringLiteral("sem permissão de acesso");
-        QTest::newRow("system: busy") << CodeFamily::System << EBUSY << QStringLiteral("está em uso por outro programa");
+        QTest::newRow("system: not allowed") << CodeFamily::System << EPERM
+                                             << QStringLiteral("sem permissão de acesso");
+        QTest::newRow("system: no access") << CodeFamily::System << EACCES
+                                           << QStringLiteral("sem permissão de acesso");
+        QTest::newRow("system: busy") << CodeFamily::System << EBUSY
+                                      << QStringLiteral("está em uso por outro programa");
         QTest::newRow("system: input/output")
             << CodeFamily::System << EIO
             << QStringLiteral("falha de entrada e saída; o dispositivo foi desconectado ou deixou de responder");
