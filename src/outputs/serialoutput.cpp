@@ -86,8 +86,8 @@ void SerialOutput::retry()
     } catch (const Error &error) {
         // Why it is not back yet, said once rather than every second, and again when
         // that changes.
-        if (error.text() != m_retryReason) {
-            m_retryReason = error.text();
+        if (const QString reason = userMessage(error, MessageForm::Sentence); reason != m_retryReason) {
+            m_retryReason = reason;
             emit notice(m_retryReason);
         }
         return;
