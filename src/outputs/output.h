@@ -17,6 +17,10 @@ class Output : public QObject
     Q_OBJECT
 
 public:
+    // What one wake-up reads of the far side at most, so a reader that floods us cannot
+    // hold up the tick.
+    static constexpr qsizetype kReadPerWakeUp = 64 * 1024;
+
     using QObject::QObject;
 
     // One tick's line, whole, as it goes on the wire.

@@ -23,10 +23,6 @@ namespace quarvel {
 
 namespace {
 
-// What one wake-up reads of what the reader sends at most, so a reader that floods the
-// terminal cannot hold up the tick.
-constexpr qsizetype kReadPerWakeUp = 64 * 1024;
-
 QByteArray encoded(const QString &path)
 {
     return argumentBytes(path);

@@ -29,6 +29,9 @@ struct WriteResult
 // Writes as much of the bytes as the descriptor takes without blocking, going on after
 // a signal interrupts a write.
 WriteResult writeSome(int descriptor, QByteArrayView bytes);
+// Sends as much of the bytes as the socket has room for, in one non-blocking send that
+// raises no SIGPIPE (a peer that has gone shows as EPIPE), going on after a signal.
+WriteResult sendSome(int socket, QByteArrayView bytes);
 
 // Opens a file another user may have planted, to read it and look at what it is before
 // trusting it: without waiting (a FIFO, a device), without following a link at its place

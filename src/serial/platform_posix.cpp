@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,17 @@ WriteResult writeSome(int descriptor, QByteArrayView bytes)
         break;
     }
     return result;
+}
+
+WriteResult sendSome(int socket, QByteArrayView bytes)
+{
+    for (;;) {
+        const ssize_t n = ::send(socket, bytes.data(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0)
+            return {n, 0};
+        if (errno != EINTR)
+            return {0, errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno};
+    }
 }
 
 int lockExclusive(int descriptor)

@@ -9,9 +9,7 @@
 
 #include <QSocketNotifier>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,15 +20,6 @@ namespace {
 constexpr char kProgramName[] = "quarvel-replay: ";
 // Back to the start of the line and clear it.
 constexpr char kClearLine[] = "\r\033[K";
-
-// A non-blocking send takes what the socket has room for in one call.
-platform::WriteResult sendNow(int socket, QByteArrayView bytes)
-{
-    const ssize_t n = ::send(socket, bytes.data(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n >= 0)
-        return {n, 0};
-    return {0, errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno};
-}
 
 } // namespace
 
@@ -106,7 +95,7 @@ void Console::copyReceived(const QByteArray &bytes)
 
 void Console::writeOutput()
 {
-    const platform::WriteResult result = m_outputIsSocket ? sendNow(STDOUT_FILENO, m_outputPending)
+    const platform::WriteResult result = m_outputIsSocket ? platform::sendSome(STDOUT_FILENO, m_outputPending)
                                                           : platform::writeSome(m_ownOutput, m_outputPending);
     m_outputPending.remove(0, result.written);
     if (result.error != 0) {
