@@ -65,26 +65,18 @@ bool LineSplitter::feed(QByteArrayView piece, const Sink &sink)
     while (cr != end || lf != end) {
         const char *const brk = cr < lf ? cr : lf;
         const QByteArrayView text(start, brk - start);
-        if (*brk == '\n') {
-            start = brk + 1;
-            if (!emitLine(text, sink))
-                return false;
-        } else if (brk + 1 == end) {
+        if (*brk == '\r' && brk + 1 == end) {
             // The LF that may complete this break is in the next piece.
             if (!fits(text.size()))
                 return false;
             m_pending.append(text);
             m_pendingCr = true;
             return true;
-        } else if (brk[1] == '\n') {
-            start = brk + 2;
-            if (!emitLine(text, sink))
-                return false;
-        } else {
-            start = brk + 1;
-            if (!emitLine(text, sink))
-                return false;
         }
+        // CR LF is one break; a CR or an LF alone is one too.
+        start = brk + (*brk == '\r' && brk[1] == '\n' ? 2 : 1);
+        if (!emitLine(text, sink))
+            return false;
         if (cr < start)
             cr = find(start, end, '\r');
         if (lf < start)

@@ -125,14 +125,13 @@ QString samePortTwice(const QList<SerialTarget> &targets)
 QStringList linesTooLongForUdp(const LineStore &store)
 {
     QStringList texts;
-    // Load order is from the highest position down.
-    for (int position = store.count() - 1; position >= 0; --position) {
-        const qsizetype size = wireLine(store.at(position)).size();
+    for (int index = 0; index < store.count(); ++index) {
+        const qsizetype size = wireLine(store.line(index)).size();
         if (size <= UdpOutput::kMaxDatagram)
             continue;
         texts << QStringLiteral("A linha %1 tem %2 bytes com o CR LF, mais do que cabe num datagrama UDP (%3): "
                                 "ela não será enviada por UDP.")
-                     .arg(countText(store.count() - position), countText(size), countText(UdpOutput::kMaxDatagram));
+                     .arg(countText(index + 1), countText(size), countText(UdpOutput::kMaxDatagram));
     }
     return texts;
 }
