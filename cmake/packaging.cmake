@@ -2,16 +2,10 @@
 
 # Debian wants the changelog and the manual pages compressed, with no name or time
 # stamp in the gzip header, so the package is the same from one build to the next.
-# Windows has no use for either.
-if(NOT WIN32)
-    find_program(QUARVEL_GZIP gzip REQUIRED)
-endif()
+find_program(QUARVEL_GZIP gzip REQUIRED)
 
 # Compresses SOURCE into the build tree as NAME.gz and installs it into DESTINATION.
 function(quarvel_install_gzipped source name destination)
-    if(WIN32)
-        return()
-    endif()
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     set(output ${CMAKE_BINARY_DIR}/gzipped/${name})
     add_custom_command(OUTPUT ${output}.gz
@@ -31,9 +25,6 @@ endfunction()
 # prefix the install has then, so `cmake --install --prefix` gets its own paths and the
 # package its /usr ones, whatever the build was configured with.
 function(quarvel_add_man_page page)
-    if(WIN32)
-        return()
-    endif()
     cmake_path(ABSOLUTE_PATH page BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     get_filename_component(name ${page} NAME)
     string(REGEX MATCH "[0-9]$" section ${name})
@@ -50,9 +41,8 @@ endfunction()
 # drops the compiler's .comment section, which strip keeps, as Debian's own packages do.
 function(quarvel_install_program target)
     install(TARGETS ${target}
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-        BUNDLE DESTINATION .)
-    if(CMAKE_OBJCOPY AND NOT WIN32 AND NOT APPLE)
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    if(CMAKE_OBJCOPY)
         set(program "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>")
         install(CODE "if(CMAKE_INSTALL_DO_STRIP)
             execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"${program}\")

@@ -51,7 +51,7 @@ ROOMS = {
     "serial": (["src/serial/*.cpp", "src/serial/*.h"],
                ["tst_portnumber", "tst_linesettings", "tst_mscomm", "tst_fielddevice"]),
     "window": (["src/window/*.cpp", "src/window/*.h", "src/main.cpp"],
-               ["tst_window", "tst_loading", "tst_transfer", "tst_look", "tst_speedreceive", "tst_winresources"]),
+               ["tst_window", "tst_loading", "tst_transfer", "tst_look", "tst_speedreceive"]),
     "cli": (["src/cli/*.cpp", "src/cli/*.h"],
             ["tst_options", "tst_logtime", "tst_tcpoutput", "tst_replaylog", "tst_replaycli"]),
     # What both programs share beside the rooms: error texts, number texts, stop signals.

@@ -45,7 +45,7 @@ QString usbString(const QString &path)
 }
 
 // The devices of the folder by their names, in the order given.
-[[maybe_unused]] QStringList pathsIn(const QDir &dir, const QStringList &names)
+QStringList pathsIn(const QDir &dir, const QStringList &names)
 {
     QStringList devices;
     for (const QString &name : names)
@@ -53,7 +53,7 @@ QString usbString(const QString &path)
     return devices;
 }
 
-[[maybe_unused]] QStringList linuxDevices(const SystemPaths &paths)
+QStringList linuxDevices(const SystemPaths &paths)
 {
     static constexpr std::array<QStringView, 5> kFamilies{u"ttyS", u"ttyUSB", u"ttyACM", u"ttyAMA",
                                                           u"rfcomm"};
@@ -85,14 +85,6 @@ QString usbString(const QString &path)
     return pathsIn(dir, names);
 }
 
-[[maybe_unused]] QStringList macDevices(const SystemPaths &paths)
-{
-    const QDir dir(paths.devices);
-    QStringList names = dir.entryList({QStringLiteral("cu.*")}, QDir::System | QDir::NoDotAndDotDot);
-    std::sort(names.begin(), names.end(), naturalOrder());
-    return pathsIn(dir, names);
-}
-
 } // namespace
 
 PortDirectory::PortDirectory(SystemPaths paths)
@@ -102,23 +94,11 @@ PortDirectory::PortDirectory(SystemPaths paths)
 
 QStringList PortDirectory::devices() const
 {
-#if defined(Q_OS_WIN)
-    // COMN for every N: Windows itself says at opening whether the port exists.
-    return {};
-#elif defined(Q_OS_MACOS)
-    return macDevices(m_paths);
-#else
     return linuxDevices(m_paths);
-#endif
 }
 
 QString PortDirectory::deviceFor(int number) const
 {
-#if defined(Q_OS_WIN)
-    if (number >= 1)
-        return QStringLiteral("COM%1").arg(number);
-    throw Error(ErrorCode::PortNotFound, QStringLiteral("A porta %1 não existe.").arg(number));
-#else
     const QStringList list = devices();
     if (number >= 1 && number <= list.size())
         return list.at(number - 1);
@@ -128,17 +108,12 @@ QString PortDirectory::deviceFor(int number) const
                     ? QStringLiteral("A porta %1 não existe; nenhuma porta serial foi encontrada.").arg(number)
                     : QStringLiteral("A porta %1 não existe; as portas encontradas são %2.")
                           .arg(QString::number(number), present.join(QStringLiteral(", "))));
-#endif
 }
 
 QString PortDirectory::describe() const
 {
-#if defined(Q_OS_WIN)
-    return QStringLiteral("O número N abre a porta COMN.");
-#else
     const QStringList lines = numbered();
     return lines.isEmpty() ? QStringLiteral("Nenhuma porta serial foi encontrada.") : lines.join(u'\n');
-#endif
 }
 
 QStringList PortDirectory::numbered() const

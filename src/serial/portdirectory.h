@@ -15,10 +15,10 @@ struct SystemPaths
     QStringList locks{QStringLiteral("/run/lock"), QStringLiteral("/var/lock")};
 };
 
-// Which serial device a port number names. On Linux the numbers run over the serial
-// ports present, in this order: the built-in UARTs ttyS* that have hardware behind them,
-// then ttyUSB*, ttyACM*, ttyAMA* and rfcomm*, each family in number order. On macOS
-// they run over /dev/cu.*; on Windows, N is COMN. The list is read afresh each time.
+// Which serial device a port number names. The numbers run over the serial ports
+// present, in this order: the built-in UARTs ttyS* that have hardware behind them, then
+// ttyUSB*, ttyACM*, ttyAMA* and rfcomm*, each family in number order. The list is read
+// afresh each time.
 class PortDirectory
 {
 public:
