@@ -8,9 +8,8 @@
 
 class QString;
 
-// The few system calls the port component makes beside Qt SerialPort, one file per
-// system. Only the POSIX one, platform_posix.cpp, exists: quarvel is built and tested on
-// Linux.
+// The few system calls made beside Qt: the port component's, and the outputs' and the
+// console's writes.
 namespace quarvel::platform {
 
 // Opens a terminal device for reading and writing as serial programs do: without
