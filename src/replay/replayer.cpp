@@ -6,13 +6,13 @@
 #include "outputs/output.h"
 #include "replay/linestore.h"
 #include "replay/replayreport.h"
+#include "replay/clock.h"
 #include "replay/replaytick.h"
 #include "replay/tickgrid.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QStringList>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -30,12 +30,12 @@ constexpr std::chrono::milliseconds kDrainTimeout = 2s;
 } // namespace
 
 Replayer::Replayer(const LineStore &store, std::chrono::milliseconds interval, qint64 cycles, ReplayReport &report,
-                   QObject *parent)
+                   Clock &clock, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_report(report)
-    , m_grid(new TickGrid(interval, this))
-    , m_drainTimeout(new QTimer(this))
+    , m_clock(clock)
+    , m_grid(new TickGrid(clock, interval, this))
     , m_interval(interval)
     , m_cycles(cycles)
     // A cycle is a tick per stored line and the wrap tick.
@@ -50,9 +50,6 @@ Replayer::Replayer(const LineStore &store, std::chrono::milliseconds interval, q
         m_report.message(text);
         QCoreApplication::exit(1);
     });
-    m_drainTimeout->setSingleShot(true);
-    m_drainTimeout->setInterval(kDrainTimeout);
-    connect(m_drainTimeout, &QTimer::timeout, this, &Replayer::finished);
 }
 
 void Replayer::paceByLog(const LogClock &clock, double rate)
@@ -64,9 +61,9 @@ void Replayer::paceByLog(const LogClock &clock, double rate)
     m_ticksToSend = m_cycles * clock.epochs.size();
 }
 
-void Replayer::moveToNow(const LogClock &clock, const QDateTime &nowUtc)
+void Replayer::moveToNow(const LogClock &clock)
 {
-    m_timeOffset = offsetToNow(m_store, clock, nowUtc);
+    m_timeOffset = offsetToNow(m_store, clock, m_clock.wallNow());
     // Without the log's pace, a cycle lasts its ticks; never less than the log's own
     // span, though, or a log played faster than it was recorded would step back at a wrap.
     m_cycleLength = m_logClock ? clock.passLength : std::max(std::chrono::milliseconds(m_interval * m_cycleTicks), clock.passLength);
@@ -159,22 +156,31 @@ void Replayer::endIfLastCycle()
     if (m_ticksToSend == 0 || m_ticks != m_ticksToSend)
         return;
     m_grid->stop();
+    disconnect(m_grid, &TickGrid::tick, this, nullptr);
+    connect(m_grid, &TickGrid::tick, this, &Replayer::endDrain);
+    m_draining = true;
     for (Output *output : std::as_const(m_outputs))
         output->finish();
-    m_drainTimeout->start();
+    m_grid->tickAt(m_grid->sinceStart() + kDrainTimeout);
     waitForOutputs();
 }
 
 void Replayer::waitForOutputs()
 {
     // Only while the end waits, and once.
-    if (!m_drainTimeout->isActive())
+    if (!m_draining)
         return;
     const bool drained = std::all_of(m_outputs.cbegin(), m_outputs.cend(),
                                      [](const Output *output) { return output->drained(); });
     if (!drained)
         return;
-    m_drainTimeout->stop();
+    m_grid->stop();
+    endDrain();
+}
+
+void Replayer::endDrain()
+{
+    m_draining = false;
     emit finished();
 }
 

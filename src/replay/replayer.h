@@ -9,15 +9,13 @@
 #include <chrono>
 #include <optional>
 
-class QDateTime;
-class QTimer;
-
 namespace quarvel {
 class LineStore;
 }
 
 namespace quarvel {
 
+class Clock;
 class ReplayReport;
 class Output;
 class TickGrid;
@@ -30,20 +28,21 @@ class Replayer : public QObject
     Q_OBJECT
 
 public:
-    // cycles 0: never ends by itself. Throws Error when the grid cannot be made.
-    // An interval of 0 is for paceByLog().
+    // cycles 0: never ends by itself. An interval of 0 is for paceByLog(). The clock
+    // paces the ticks and the end's wait for the outputs.
     Replayer(const LineStore &store, std::chrono::milliseconds interval, qint64 cycles, ReplayReport &report,
-             QObject *parent = nullptr);
+             Clock &clock, QObject *parent = nullptr);
 
     // Paced by the log's own clock: at each tick an epoch's lines go out back to back, the
     // epoch due at start + its offset ÷ rate; after the last epoch the log starts again a
     // second later, and a cycle is a pass through it. An epoch handled so late that the
     // next is due too is left out, as a missed tick is. Before start().
     void paceByLog(const LogClock &clock, double rate);
-    // The sentences' times and dates moved so that the first epoch carries nowUtc, and on
+    // The sentences' times and dates moved so that the first epoch carries the clock's
+    // present time of day, and on
     // by a cycle's length at each new cycle, so time never steps back at a wrap. After
     // paceByLog(), if that is called, and before start().
-    void moveToNow(const LogClock &clock, const QDateTime &nowUtc);
+    void moveToNow(const LogClock &clock);
 
     // Only the sentences go out: the logger's time and the tag blocks are cut off, and a
     // "#" comment line is not sent at all; without the log's pace it takes no tick either,
@@ -70,12 +69,15 @@ private:
     // wrapTick: the tick sent the cycle's last line once more.
     void showStatus(bool wrapTick);
     void waitForOutputs();
+    void endDrain();
 
     const LineStore &m_store;
     ReplayReport &m_report;
+    Clock &m_clock;
     TickGrid *m_grid = nullptr;
-    // How long the end waits, at most, for the outputs to hand on their last lines.
-    QTimer *m_drainTimeout = nullptr;
+    // After the last tick, until the outputs have handed on their last lines or the
+    // grid's one more tick says the end has waited long enough.
+    bool m_draining = false;
     QList<Output *> m_outputs;
     std::chrono::milliseconds m_interval;
     qint64 m_cycles = 0;

@@ -15,6 +15,7 @@
 #include "outputs/tcpoutput.h"
 #include "outputs/udpoutput.h"
 #include "quarvel/version.h"
+#include "replay/clock.h"
 #include "replay/linestore.h"
 #include "replay/replayer.h"
 #include "replay/replayfile.h"
@@ -22,7 +23,6 @@
 #include "serial/portdirectory.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QStringList>
 
@@ -261,15 +261,16 @@ bool prepare(const ReplayOptions &options, LineStore &store, Console &console, Q
         const QList<LoadedFile> loaded = loadFiles(options.files, store, console);
         if (options.check)
             reportCheck(store, loaded, console);
-        const std::optional<LogClock> clock = logClockFor(options, store, console);
+        const std::optional<LogClock> logClock = logClockFor(options, store, console);
+        auto *clock = new MonotonicClock(&owner);
         auto *replayer = new Replayer(store, options.logTime ? std::chrono::milliseconds(0) : options.interval,
-                                      options.cycles, console, &owner);
+                                      options.cycles, console, *clock, &owner);
         if (options.logTime)
-            replayer->paceByLog(*clock, options.rate);
+            replayer->paceByLog(*logClock, options.rate);
         if (options.strip)
             replayer->stripLoggerParts();
-        if (options.now && clock)
-            replayer->moveToNow(*clock, QDateTime::currentDateTimeUtc());
+        if (options.now && logClock)
+            replayer->moveToNow(*logClock);
         openOutputs(options, store, *replayer, console, &owner);
         QObject::connect(replayer, &Replayer::finished, &owner, [] { QCoreApplication::exit(kDone); });
         replayer->start();

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "replay/clock.h"
+
+#include <QDateTime>
+
+#include <chrono>
+#include <optional>
+
+namespace quarvel::test {
+
+// A clock the test steps by hand. It starts at 0, and its time of day at wallAtZero.
+// A wake-up comes only while the test advances the clock: advanceTo() moves the time to
+// each deadline due on the way, in order, and wakes there, synchronously; so does a
+// wake-up set for a time already passed, at the next advance (advanceBy(0) for one set at
+// the present, as the grid's first tick is). holdUpTo() is the program held up: the time
+// moves on and nothing wakes until the next advance.
+class FakeClock : public Clock
+{
+public:
+    explicit FakeClock(QDateTime wallAtZero = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC))
+        : m_wallAtZero(std::move(wallAtZero))
+    {
+    }
+
+    std::chrono::nanoseconds now() const override { return m_now; }
+    QDateTime wallNow() const override
+    {
+        return m_wallAtZero.addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(m_now).count());
+    }
+    void wakeAt(std::chrono::nanoseconds deadline) override { m_deadline = deadline; }
+    void cancelWake() override { m_deadline.reset(); }
+
+    std::optional<std::chrono::nanoseconds> deadline() const { return m_deadline; }
+
+    void advanceTo(std::chrono::nanoseconds time)
+    {
+        while (m_deadline && *m_deadline <= time) {
+            m_now = std::max(m_now, *m_deadline);
+            m_deadline.reset();
+            emit woken();
+        }
+        m_now = std::max(m_now, time);
+    }
+    void advanceBy(std::chrono::nanoseconds span) { advanceTo(m_now + span); }
+    void holdUpTo(std::chrono::nanoseconds time) { m_now = std::max(m_now, time); }
+
+private:
+    QDateTime m_wallAtZero;
+    std::chrono::nanoseconds m_now{0};
+    std::optional<std::chrono::nanoseconds> m_deadline;
+};
+
+} // namespace quarvel::test
