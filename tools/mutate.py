@@ -43,7 +43,7 @@ ROOT = Path(__file__).resolve().parent.parent
 
 # The rooms of the tree, each with the test programs most likely to notice a fault in
 # it. A mutant meets those first, then every other test program but the shipped-binary
-# ones (tst_shipped and the packaging it needs take minutes), stopping at the first
+# ones (tst_shipped* and the packaging take minutes), stopping at the first
 # failure; a survivor meets the shipped-binary ones too before it counts as one.
 ROOMS = {
     "replay": (["src/replay/*.cpp", "src/replay/*.h", "src/error.cpp", "src/error.h"],
@@ -57,7 +57,8 @@ ROOMS = {
     # What both programs share beside the rooms: error texts, number texts, stop signals.
     "shared": (["src/numbertext.*", "src/qttexts.*", "src/stopsignals.*", "src/systemerror.*"], []),
 }
-SHIPPED_TESTS = ["tst_shipped", "install_and_package"]
+SHIPPED_TESTS = ["tst_shippedwindow", "tst_shippedtransfer", "tst_shippedstop", "tst_shippedending",
+                 "tst_shippedgpsd", "tst_shippedpackage", "install_and_package"]
 SLOW_TESTS = ["tst_replaycli", "tst_replaylog", "tst_look"]
 SHIPPED = "^(" + "|".join(SHIPPED_TESTS) + ")$"
 
