@@ -170,6 +170,20 @@ done
 
 python3 "$here/check_sample.py" "$source_dir/resources/sample.nmea" || fail "resources/sample.nmea: see above"
 
+# One install at a time: each writes its manual pages into the build tree first.
+(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null)
+deb=$(ls "$scratch"/pkg/*.deb)
+
+# lintian reads the package alone and takes the longest: it runs while the installs are
+# made and checked, and its verdict is read at the end.
+lintian_report=$scratch/lintian.txt
+lintian=
+if command -v lintian >/dev/null; then
+    lintian --display-info --fail-on error,warning "$deb" >"$lintian_report" 2>&1 &
+    lintian=$!
+    trap 'kill "$lintian" 2>/dev/null || true' EXIT
+fi
+
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 expect_files "$scratch/prefix"
 check_named_paths "$scratch/prefix" ""
@@ -181,8 +195,6 @@ check_named_paths /usr/local "$scratch/destdir"
 expect_no_lintian_files "$scratch/destdir/usr/local"
 echo "cmake --install --prefix /usr/local: files named where they are"
 
-(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >/dev/null)
-deb=$(ls "$scratch"/pkg/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6serialport6; do
     case "$depends" in
@@ -210,10 +222,11 @@ done
 [[ "$(zcat "$scratch/root/usr/share/doc/quarvel/changelog.gz")" == "quarvel ($version) "* ]] \
     || fail "the changelog's latest entry is not version $version"
 
-if command -v lintian >/dev/null; then
+if [ -n "$lintian" ]; then
     status=0
-    report=$(lintian --display-info --fail-on error,warning "$deb" 2>&1) || status=$?
-    report=$(grep -v '^running with root privileges' <<<"$report" || true)
+    wait "$lintian" || status=$?
+    trap - EXIT
+    report=$(grep -v '^running with root privileges' "$lintian_report" || true)
     [ "$status" -eq 0 ] || fail "lintian: $report"
     # lintian's hardening findings are only informational; they are failures here.
     [ "$hardened" != yes ] || ! grep -q 'hardening-' <<<"$report" || fail "lintian: $report"
