@@ -57,7 +57,7 @@ ROOMS = {
     # What both programs share beside the rooms: error texts, number texts, stop signals.
     "shared": (["src/numbertext.*", "src/qttexts.*", "src/stopsignals.*", "src/systemerror.*"], []),
 }
-SHIPPED_TESTS = ["tst_shippedwindow", "tst_shippedtransfer", "tst_shippedstop", "tst_shippedending",
+SHIPPED_TESTS = ["tst_shippedwindow", "tst_shippedtransfer", "tst_shippedstop", "tst_shippedcable", "tst_shippedending",
                  "tst_shippedgpsd", "tst_shippedpackage", "install_and_package"]
 SLOW_TESTS = ["tst_replaycli", "tst_replaylog", "tst_look"]
 SHIPPED = "^(" + "|".join(SHIPPED_TESTS) + ")$"

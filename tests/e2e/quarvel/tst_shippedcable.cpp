@@ -1,0 +1,62 @@
+// The shipped program's device gone in the middle of a transfer, as a pulled cable takes
+// it, and a new one plugged in where it was.
+
+#include "shippedtest.h"
+
+#include "support/privatedev.h"
+#include "support/ptydevice.h"
+
+#include <QTest>
+
+#include <memory>
+
+using quarvel::test::countLines;
+using quarvel::test::kCarregar;
+using quarvel::test::kPatienceMs;
+using quarvel::test::kText1;
+using quarvel::test::kTransferir;
+using quarvel::test::PrivateDev;
+using quarvel::test::PtyDevice;
+
+class TestShippedCable : public quarvel::test::ShippedTest
+{
+    Q_OBJECT
+
+private slots:
+    void aPulledCableStopsTheTransfer()
+    {
+        if (!PrivateDev::available())
+            QSKIP(qPrintable(PrivateDev::why()));
+        auto device = std::make_unique<PtyDevice>();
+        QVERIFY2(launch(device.get()), qPrintable(m_program.readAllStandardError()));
+        typeInto(kText1, QFINDTESTDATA("fixtures/three-lines.nmea"));
+        click(kCarregar);
+        click(kTransferir);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(device->received()) >= 1, kPatienceMs);
+
+        device->closeMaster();
+        const QString box = waitForWindow(QStringLiteral("^quarvel$"));
+        QVERIFY2(!box.isEmpty(), "no message about the lost device");
+        screenshot(QStringLiteral("cable-pulled"), box);
+        // The program has let go of the dead port, so nothing more can fail on it.
+        QTRY_VERIFY_WITH_TIMEOUT(!holdsPort(*device), kPatienceMs);
+        QCOMPARE(m_program.state(), QProcess::Running);
+        QCOMPARE(windows(QStringLiteral("^quarvel$")), QStringList{box});
+        pressReturnIn(box);
+        QTRY_VERIFY_WITH_TIMEOUT(windows(QStringLiteral("^quarvel$")).isEmpty(), kPatienceMs);
+
+        // A new device at the same place, and TRANSFERIR works again.
+        PtyDevice replugged;
+        QVERIFY(PrivateDev::replug(m_program.processId(), replugged.slavePath()));
+        click(kTransferir);
+        QTRY_VERIFY2_WITH_TIMEOUT(holdsPort(replugged), "TRANSFERIR did not open the new device", kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(replugged.received()) >= 1, kPatienceMs);
+        QCOMPARE(m_program.state(), QProcess::Running);
+        // Ticks and a click have been handled since the cable was pulled: a second
+        // message about it would be up by now.
+        QVERIFY(windows(QStringLiteral("^quarvel$")).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShippedCable)
+#include "tst_shippedcable.moc"
