@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 namespace quarvel {
 
@@ -9,6 +10,13 @@ QString countText(qint64 count)
 {
     static const QLocale kBrazil(QLocale::Portuguese, QLocale::Brazil);
     return kBrazil.toString(count);
+}
+
+QString alternativesText(const QStringList &choices)
+{
+    if (choices.size() < 2)
+        return choices.join(QString());
+    return choices.first(choices.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" ou ") + choices.last();
 }
 
 } // namespace quarvel

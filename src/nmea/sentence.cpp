@@ -1,5 +1,9 @@
 #include "sentence.h"
 
+#include "common/numbertext.h"
+
+#include <QStringList>
+
 #include <array>
 
 namespace quarvel {
@@ -150,6 +154,14 @@ std::optional<int> timeFieldOf(QByteArrayView type)
             return known.field;
     }
     return std::nullopt;
+}
+
+QString timeBearingTypesText()
+{
+    QStringList types;
+    for (const TimeField &known : kTimeFields)
+        types.append(QString::fromLatin1(known.type));
+    return alternativesText(types);
 }
 
 std::optional<int> sentenceTime(QByteArrayView line)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <optional>
 
@@ -56,6 +57,8 @@ QByteArray fieldTimeText(int msOfDay, int decimals);
 // The position of the time field of a sentence type that carries the time of its fix
 // (RMC, GGA, GLL, ZDA, GNS, GBS, GST, GRS); nothing for any other type.
 std::optional<int> timeFieldOf(QByteArrayView type);
+// Those types, as the texts list them: "RMC, GGA, … ou GRS".
+QString timeBearingTypesText();
 
 // The time of day a line carries, when it is one of the time-bearing sentences with
 // a well-formed time field.

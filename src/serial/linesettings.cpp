@@ -1,8 +1,10 @@
 #include "linesettings.h"
 
 #include "common/error.h"
+#include "common/numbertext.h"
 
 #include <QSerialPort>
+#include <QStringList>
 
 #include <array>
 
@@ -22,6 +24,14 @@ QList<qint32> LineSettings::offered(Speeds speeds)
     return QList<qint32>(kReplaySpeeds.cbegin(), kReplaySpeeds.cend());
 }
 
+QString LineSettings::offeredText(Speeds speeds)
+{
+    QStringList texts;
+    for (const qint32 speed : offered(speeds))
+        texts.append(QString::number(speed));
+    return alternativesText(texts);
+}
+
 LineSettings LineSettings::parse(QStringView text, Speeds speeds)
 {
     for (const qint32 speed : offered(speeds)) {
@@ -29,9 +39,12 @@ LineSettings LineSettings::parse(QStringView text, Speeds speeds)
         if (text == settings.toString())
             return settings;
     }
-    const QString choices = speeds == Speeds::Window
-        ? QStringLiteral("9600,n,8,1 ou 4800,n,8,1")
-        : QStringLiteral("4800, 9600, 19200, 38400, 57600 ou 115200, com n,8,1");
+    // The window's choices as the speed buttons write them, the usual one first.
+    QStringList settings;
+    for (const qint32 speed : offered(speeds))
+        settings.prepend(LineSettings{speed}.toString());
+    const QString choices = speeds == Speeds::Window ? alternativesText(settings)
+                                                     : offeredText(speeds) + QStringLiteral(", com n,8,1");
     throw Error(ErrorCode::SettingsInvalid,
                 QStringLiteral("configuração de linha inválida “%1”: use %2.").arg(text.toString(), choices));
 }

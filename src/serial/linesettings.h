@@ -21,6 +21,8 @@ struct LineSettings
 
     // The speeds offered, slowest first.
     static QList<qint32> offered(Speeds speeds);
+    // Those speeds as the texts list them: "4800, 9600, … ou 115200".
+    static QString offeredText(Speeds speeds);
     // Throws Error(SettingsInvalid) for any other string, or another speed.
     static LineSettings parse(QStringView text, Speeds speeds = Speeds::Window);
     QString toString() const;

@@ -261,7 +261,8 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
         const QList<qint32> speeds = LineSettings::offered(LineSettings::Speeds::Replay);
         const std::optional<qint64> speed = parseCount(value, speeds.last());
         if (!speed || !speeds.contains(qint32(*speed)) || value.startsWith(u'0'))
-            return refuse(QStringLiteral("Velocidade inválida: “%1”; use 4800, 9600, 19200, 38400, 57600 ou 115200.").arg(value));
+            return refuse(QStringLiteral("Velocidade inválida: “%1”; use %2.")
+                              .arg(value, LineSettings::offeredText(LineSettings::Speeds::Replay)));
         options.speed = int(*speed);
         return once(option, shownName);
     }
@@ -319,8 +320,8 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
             options.clock = ClockSource{ClockSource::Kind::Sentence, value.toLatin1()};
         } else {
             return refuse(QStringLiteral("Relógio inválido: “%1”; use tag, prefix ou o emissor (talker) e o tipo de uma "
-                                         "sentença com horário (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS), como GPZDA.")
-                              .arg(value));
+                                         "sentença com horário (%2), como GPZDA.")
+                              .arg(value, timeBearingTypesText()));
         }
         return once(option, shownName);
     }
@@ -361,59 +362,6 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
 CommandLine parseCommandLine(const QStringList &arguments)
 {
     return Reader(arguments).run();
-}
-
-QString helpText()
-{
-    return QStringLiteral(
-        "Uso: quarvel-replay [opções] ARQUIVO...\n"
-        "Envia as linhas dos ARQUIVOs, na ordem em que foram informados, uma por intervalo,\n"
-        "cada uma seguida de CR LF, a todas as saídas ao mesmo tempo e em ciclo (a última linha\n"
-        "é enviada mais uma vez e o ciclo recomeça). É preciso ao menos uma saída, a não ser\n"
-        "com --check.\n"
-        "\n"
-        "  -p, --port N               porta serial pelo número, na numeração da janela do quarvel\n"
-        "  -d, --device CAMINHO       porta serial pelo caminho do dispositivo\n"
-        "  -s, --speed BIT/S          velocidade da linha, 8N1: 4800, 9600, 19200, 38400, 57600\n"
-        "                             ou 115200 (padrão 9600)\n"
-        "      --pty LINK             cria uma porta serial virtual (pseudoterminal) e um link\n"
-        "                             simbólico LINK para ela\n"
-        "      --tcp [ENDEREÇO:]PORTA envia as mesmas linhas a todos os clientes conectados\n"
-        "                             (endereço padrão 127.0.0.1; a porta 0 pede uma porta livre)\n"
-        "      --udp HOST:PORTA       envia cada linha como um datagrama\n"
-        "  -i, --interval MS          tempo entre as linhas (padrão 1000; de 10 a 3.600.000)\n"
-        "  -t, --log-time             segue o relógio do registro em vez do intervalo: as linhas\n"
-        "                             de cada época (uma linha com horário e as seguintes, até\n"
-        "                             o próximo horário) saem juntas, no ritmo em que foram\n"
-        "                             gravadas; o relógio é o “c:” dos blocos de etiquetas, a\n"
-        "                             hora do registrador antes da sentença ou a primeira\n"
-        "                             sentença com horário (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou\n"
-        "                             GRS), nessa ordem\n"
-        "  -r, --rate FATOR           com -t, reproduz FATOR vezes mais rápido, de 0,1 a 100\n"
-        "      --clock RELÓGIO        com -t, segue este relógio em vez do primeiro do registro:\n"
-        "                             tag (o “c:” dos blocos de etiquetas NMEA 4.10), prefix (a\n"
-        "                             hora do registrador antes da sentença) ou o emissor e o\n"
-        "                             tipo de uma sentença com horário, como GPZDA\n"
-        "      --strip                envia só as sentenças: sem a hora do registrador, sem os\n"
-        "                             blocos de etiquetas e sem as linhas de comentário (“#”)\n"
-        "      --now                  traz o horário e a data das sentenças para o presente e\n"
-        "                             refaz a soma de verificação\n"
-        "      --check                verifica se cada linha é uma sentença NMEA 0183 (com a hora\n"
-        "                             do registrador e o bloco de etiquetas, se houver); sem\n"
-        "                             saídas, só verifica\n"
-        "  -c, --cycles N             encerra depois de N ciclos (padrão: sem limite)\n"
-        "  -q, --quiet                não copia para a saída padrão o que os dispositivos enviam\n"
-        "      --list-ports           mostra a numeração das portas (N = dispositivo) e sai\n"
-        "  -h, --help                 mostra esta ajuda e sai\n"
-        "      --version              mostra a versão e sai\n"
-        "\n"
-        "O que a porta serial, a porta virtual e os clientes TCP enviam vai para a saída padrão,\n"
-        "sem mudança. Num terminal, uma linha de estado na saída de erro padrão mostra o\n"
-        "andamento.\n"
-        "\n"
-        "Código de saída: 0 ao fim dos ciclos pedidos ou com SIGINT, SIGTERM ou SIGHUP; 1 quando\n"
-        "não é possível usar um arquivo ou uma saída no início, ou quando --check, sem saídas,\n"
-        "encontra uma linha com erro (avisos não contam); 2 para uso incorreto.\n");
 }
 
 } // namespace quarvel

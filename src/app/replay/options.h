@@ -64,6 +64,4 @@ struct CommandLine
 // same port number or device path twice is refused.
 CommandLine parseCommandLine(const QStringList &arguments);
 
-QString helpText();
-
 } // namespace quarvel

@@ -1,6 +1,7 @@
 #include "replaycli.h"
 
 #include "app/replay/console.h"
+#include "app/replay/helptext.h"
 #include "app/replay/options.h"
 #include "common/argumentbytes.h"
 #include "common/error.h"
@@ -9,6 +10,7 @@
 #include "common/stopsignals.h"
 #include "common/systemerror.h"
 #include "nmea/logclock.h"
+#include "nmea/sentence.h"
 #include "nmea/sentencecheck.h"
 #include "outputs/ptyoutput.h"
 #include "outputs/serialoutput.h"
@@ -175,8 +177,9 @@ std::optional<LogClock> logClockFor(const ReplayOptions &options, const LineStor
     }
     if (!clock && options.logTime) {
         throw Error(ErrorCode::LogClockMissing,
-                    QStringLiteral("Nenhuma linha traz um horário (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS "
-                                   "com hhmmss), e sem ele “-t” não tem o relógio do registro."));
+                    QStringLiteral("Nenhuma linha traz um horário (%1 com hhmmss), e sem ele “-t” não tem o "
+                                   "relógio do registro.")
+                        .arg(timeBearingTypesText()));
     }
     if (options.logTime) {
         const QString others = clock->source.dated()
