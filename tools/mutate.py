@@ -16,12 +16,13 @@ became of the mutant:
 Survivors are then read by hand: an equivalent mutant (the program behaves the same)
 is listed in an equivalents file and not counted; the others are real gaps.
 
-  tools/mutate.py list   --rooms replay,serial
-  tools/mutate.py run    --commit main --rooms replay --per-room 50 --workers 3 --out run.jsonl
-  tools/mutate.py report run.jsonl [--equivalent equivalent.txt]
+  tools/dev mutate list   --rooms replay,serial
+  tools/dev mutate run    --commit main --rooms replay --per-room 50 --workers 3 --out run.jsonl
+  tools/dev mutate report run.jsonl [--equivalent equivalent.txt]
 
-Scratch worktrees are made under --scratch (default /work/wt/mut-N) from the commit
-measured; nothing else is touched. Each worker builds with --jobs build jobs.
+Scratch worktrees are made under --scratch (default build/mutate/mut-N, inside the build
+folder git ignores) from the commit measured; nothing else is touched. Each worker
+builds with --jobs build jobs.
 """
 
 import argparse
@@ -46,16 +47,24 @@ ROOT = Path(__file__).resolve().parent.parent
 # ones (tst_shipped* and the packaging take minutes), stopping at the first
 # failure; a survivor meets the shipped-binary ones too before it counts as one.
 ROOMS = {
-    "replay": (["src/replay/*.cpp", "src/replay/*.h", "src/error.cpp", "src/error.h"],
-               ["tst_linesplitter", "tst_replayfile", "tst_loading"]),
+    "common": (["src/common/*.cpp", "src/common/*.h"],
+               ["tst_errorwriter", "fuzz_arguments", "tst_options", "tst_statusline"]),
+    "nmea": (["src/nmea/*.cpp", "src/nmea/*.h"],
+             ["fuzz_sentence", "fuzz_tagblock", "fuzz_lineclock", "fuzz_logclock", "fuzz_timeshift",
+              "fuzz_sentencecheck", "tst_logtime", "tst_logformats"]),
     "serial": (["src/serial/*.cpp", "src/serial/*.h"],
-               ["tst_portnumber", "tst_linesettings", "tst_mscomm", "tst_fielddevice"]),
-    "window": (["src/window/*.cpp", "src/window/*.h", "src/main.cpp"],
-               ["tst_window", "tst_loading", "tst_transfer", "tst_look", "tst_speedreceive"]),
-    "cli": (["src/cli/*.cpp", "src/cli/*.h"],
-            ["tst_options", "tst_logtime", "tst_tcpoutput", "tst_replaylog", "tst_replaycli"]),
-    # What both programs share beside the rooms: error texts, number texts, stop signals.
-    "shared": (["src/numbertext.*", "src/qttexts.*", "src/stopsignals.*", "src/systemerror.*"], []),
+               ["fuzz_portnumber", "fuzz_linesettings", "fuzz_lockfile", "tst_portnumber", "tst_linesettings",
+                "tst_mscomm", "tst_fielddevice", "tst_lockneighbours"]),
+    "outputs": (["src/outputs/*.cpp", "src/outputs/*.h"],
+                ["tst_endpoints", "tst_tcpoutput", "tst_tcpclients", "tst_replaycli"]),
+    "replay": (["src/replay/*.cpp", "src/replay/*.h"],
+               ["fuzz_linesplitter", "tst_linesplitter", "tst_replayfile", "tst_tickgrid", "tst_loading",
+                "tst_lifecycle", "tst_replaylog"]),
+    "window": (["src/window/*.cpp", "src/window/*.h"],
+               ["tst_window", "tst_loading", "tst_transfer", "tst_look", "tst_speedreceive", "tst_fielddevice"]),
+    # Each program's main, quarvel-replay's options, console and run.
+    "app": (["src/app/*/*.cpp", "src/app/*/*.h"],
+            ["tst_options", "tst_statusline", "tst_replaycli", "tst_lifecycle", "tst_replaylog", "tst_tcpclients"]),
 }
 SHIPPED_TESTS = ["tst_shippedwindow", "tst_shippedtransfer", "tst_shippedstop", "tst_shippedcable", "tst_shippedending",
                  "tst_shippedgpsd", "tst_shippedpackage", "install_and_package"]
@@ -440,7 +449,7 @@ def main():
     p.add_argument("--workers", type=int, default=3)
     p.add_argument("--jobs", type=int, default=2, help="build jobs per worker")
     p.add_argument("--timeout", type=int, default=150, help="seconds for each stage of a mutant's tests")
-    p.add_argument("--scratch", default="/work/wt/mut")
+    p.add_argument("--scratch", default=str(ROOT / "build" / "mutate" / "mut"))
     p.add_argument("--out")
     p.add_argument("--resume", action="store_true", help="skip the mutants already in --out")
     p.add_argument("--no-confirm", action="store_true", help="do not rerun survivors against the whole suite")

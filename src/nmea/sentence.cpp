@@ -63,8 +63,11 @@ Sentence::Sentence(QByteArrayView line)
     if (size >= 3 && line[size - 3] == '*' && isHexDigit(line[size - 2]) && isHexDigit(line[size - 1]))
         m_star = size - 3;
     const qsizetype end = m_star >= 0 ? m_star : size;
-    // "P" begins a maker's own sentence, whatever follows.
-    if (end > kAddressLength && (line[0] == '$' || line[0] == '!') && line[1] != 'P' && line[kAddressLength] == ',') {
+    // "P" begins a maker's own sentence, whatever follows. The talker is two characters of
+    // the address, never a field of its own: "$G,GLL,..." has no type.
+    const auto talkerChar = [&line](qsizetype at) { return line[at] != ',' && line[at] != '*'; };
+    if (end > kAddressLength && (line[0] == '$' || line[0] == '!') && line[1] != 'P' && talkerChar(1)
+        && talkerChar(2) && line[kAddressLength] == ',') {
         bool letters = true;
         for (qsizetype i = 3; i < kAddressLength; ++i)
             letters = letters && line[i] >= 'A' && line[i] <= 'Z';

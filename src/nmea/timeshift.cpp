@@ -70,12 +70,18 @@ std::optional<QDate> dateOf(const Sentence &sentence, DateForm form)
         const QByteArrayView field = sentence.field(9);
         if (field.size() != 6)
             return std::nullopt;
-        date = QDate(fullYear(number(field.sliced(4, 2))), number(field.sliced(2, 2)), number(field.first(2)));
+        const int year = number(field.sliced(4, 2));
+        if (year < 0)
+            return std::nullopt;
+        date = QDate(fullYear(year), number(field.sliced(2, 2)), number(field.first(2)));
     } else if (form == DateForm::ZdaFields) {
         const QByteArrayView day = sentence.field(2);
         const QByteArrayView month = sentence.field(3);
         const QByteArrayView year = sentence.field(4);
         if (day.size() != 2 || month.size() != 2 || year.size() != 4)
+            return std::nullopt;
+        // A year of other characters reads as -1, which QDate takes for 1 BC.
+        if (number(year) < 0)
             return std::nullopt;
         date = QDate(number(year), number(month), number(day));
     }

@@ -190,6 +190,8 @@ private slots:
         QTest::newRow("RMC of day 00") << rmc("123519", "000126");
         QTest::newRow("RMC with a date of letters") << rmc("123519", "dd1226");
         QTest::newRow("RMC with a date of five digits") << rmc("123519", "22126");
+        QTest::newRow("RMC with a year of letters") << rmc("123519", "2212yy");
+        QTest::newRow("ZDA with a year of letters") << nmea("GPZDA,120000.00,22,12,20x6,00,00");
         QTest::newRow("ZDA of 31 April") << nmea("GPZDA,120000.00,31,04,2026,00,00");
         QTest::newRow("ZDA without its year") << nmea("GPZDA,120000.00,22,12,,00,00");
         QTest::newRow("RMC with a time of seconds past 59") << rmc("123560", "221226");
@@ -200,6 +202,8 @@ private slots:
         QTest::newRow("Garmin PGRME") << nmea("PGRME,15.0,M,45.0,M,25.0,M");
         QTest::newRow("a maker's GGA") << nmea("PXGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
         QTest::newRow("a maker's ZDA") << nmea("PQZDA,120000,22,12,2026,00,00");
+        // A talker of one character and a comma: the type is a field, not the address's end.
+        QTest::newRow("a talker cut short") << nmea("G,GLL,4916.45,N,12311.12,225444,A");
     }
 
     void leavesLinesAlone()
