@@ -134,6 +134,10 @@ QByteArray shiftedLine(const QByteArray &line, std::chrono::milliseconds offset)
     QList<Replacement> replacements{{*sentence.fieldSpan(timeIndex), fieldTimeText(msOfDay, exact).append(pastMs)}};
     if (date) {
         const QDate moved = date->addDays(days);
+        // A year the field cannot hold, before year 1 or past 9999, is left unwritten, and
+        // with it the line.
+        if (moved.year() < 1 || moved.year() > 9999)
+            return line;
         if (form == DateForm::Ddmmyy) {
             replacements.append({*sentence.fieldSpan(9), twoDigitText(moved.day()) + twoDigitText(moved.month())
                                                              + twoDigitText(moved.year() % 100)});

@@ -155,6 +155,8 @@ private slots:
         QTest::newRow("RMC with six decimals, across a day")
             << rmc("235959.500001", "311226") << qint64(500) << rmc("000000.000001", "010127");
         QTest::newRow("GGA with four decimals, by a millisecond") << gga("120000.0005") << qint64(-1) << gga("115959.9995");
+        QTest::newRow("ZDA moved before the year 1 is left as it is")
+            << nmea("GPZDA,000001.00,01,01,0001,00,00") << qint64(-2000) << nmea("GPZDA,000001.00,01,01,0001,00,00");
         QTest::newRow("ZDA with a date left empty") << nmea("GPZDA,120000.00,,,,,") << qint64(1000)
                                                     << nmea("GPZDA,120001.00,,,,,");
     }
@@ -191,6 +193,7 @@ private slots:
         QTest::newRow("RMC with a date of letters") << rmc("123519", "dd1226");
         QTest::newRow("RMC with a date of five digits") << rmc("123519", "22126");
         QTest::newRow("RMC with a year of letters") << rmc("123519", "2212yy");
+        QTest::newRow("ZDA moved past the year 9999") << nmea("GPZDA,230000.00,31,12,9999,00,00");
         QTest::newRow("ZDA with a year of letters") << nmea("GPZDA,120000.00,22,12,20x6,00,00");
         QTest::newRow("ZDA of 31 April") << nmea("GPZDA,120000.00,31,04,2026,00,00");
         QTest::newRow("ZDA without its year") << nmea("GPZDA,120000.00,22,12,,00,00");
