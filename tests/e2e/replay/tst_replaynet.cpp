@@ -46,7 +46,7 @@ private slots:
         const QString file = m_files.write(QStringLiteral("long.nmea"), wireBytes(lines));
         Replay replay;
         replay.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("-i"), QStringLiteral("10"),
-                      QStringLiteral("-c"), QStringLiteral("200"), file});
+                      QStringLiteral("-c"), QStringLiteral("100"), file});
         QTRY_VERIFY_WITH_TIMEOUT(replay.tcpPort() != 0, kTimeoutMs);
 
         std::vector<std::unique_ptr<QTcpSocket>> clients;

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <csignal>
 #include <grp.h>
+#include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 using quarvel::test::Gpsd;
 using quarvel::test::NmeaFixes;
@@ -174,39 +176,60 @@ private slots:
 
     // The last line of the last cycle reaches the virtual port's reader before the program
     // lets go of the port. Ten runs, as the kernel hands the bytes on a moment after the
-    // write and a loss would show in some of them only.
+    // write and a loss would show in some of them only; side by side, as nothing ties them.
     void theLastLineReachesTheVirtualPortsReader()
     {
         const QList<QByteArray> cycle = cycleOf(kAwkwardLines);
-        for (int run = 0; run < 10; ++run) {
+        constexpr int kRuns = 10;
+        std::vector<std::unique_ptr<Replay>> replays;
+        std::vector<std::unique_ptr<PtyReader>> readers;
+        for (int run = 0; run < kRuns; ++run) {
+            replays.push_back(std::make_unique<Replay>());
+            replays.back()->start({QStringLiteral("--pty"), m_files.filePath(QStringLiteral("last-line-%1").arg(run)),
+                                   QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-i"), QStringLiteral("100"),
+                                   m_files.lines()});
+        }
+        for (int run = 0; run < kRuns; ++run) {
             const QString link = m_files.filePath(QStringLiteral("last-line-%1").arg(run));
-            Replay replay;
-            replay.start({QStringLiteral("--pty"), link, QStringLiteral("-c"), QStringLiteral("1"),
-                          QStringLiteral("-i"), QStringLiteral("100"), m_files.lines()});
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
-            PtyReader reader(link);
-            QVERIFY(reader.isOpen());
+            readers.push_back(std::make_unique<PtyReader>(link));
+            QVERIFY(readers.back()->isOpen());
+        }
+        for (int run = 0; run < kRuns; ++run) {
+            const Replay &replay = *replays[size_t(run)];
             QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
             QCOMPARE(replay.exitCode(), 0);
-            QCoreApplication::processEvents();
-            const QList<QByteArray> lines = linesOf(reader.received());
+        }
+        QCoreApplication::processEvents();
+        for (int run = 0; run < kRuns; ++run) {
+            const QList<QByteArray> lines = linesOf(readers[size_t(run)]->received());
             QVERIFY2(lines.size() >= 2, qPrintable(QStringLiteral("run %1").arg(run)));
             QCOMPARE(lines, cycle.mid(cycle.size() - lines.size()));
         }
     }
 
-    // The shipped sample, played to gpsd through a virtual port, across a wrap of the
-    // cycle: gpsd turns it into fixes true to the sample, passes its headings on to its
-    // clients, and reports the sample's satellites in view at every sky report, after
-    // the wrap too, where the last line goes out twice.
+    // The shipped sample's first minutes, played to gpsd through a virtual port, across a
+    // wrap of the cycle: gpsd turns them into fixes true to the sample, passes their
+    // headings on to its clients, and reports the sample's satellites in view at every sky
+    // report, after the wrap too, where the last line goes out twice. A part of the sample
+    // keeps the cycle short; the whole of it is the install test's to check.
     void gpsdReadsTheVirtualPort()
     {
         if (const QString why = Gpsd::missing(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        const QString samplePath = QFINDTESTDATA("../resources/sample.nmea");
-        QFile sampleFile(samplePath);
+        QFile sampleFile(QFINDTESTDATA("../resources/sample.nmea"));
         QVERIFY(sampleFile.open(QIODevice::ReadOnly));
-        const NmeaFixes sample = NmeaFixes::parse(sampleFile.readAll());
+        // Some 200 lines, ending as the sample does on an RMC, which the wrap sends twice.
+        QByteArray part;
+        for (int line = 0; !sampleFile.atEnd(); ++line) {
+            const QByteArray sentence = sampleFile.readLine();
+            part += sentence;
+            if (line >= 200 && sentence.startsWith("$GPRMC"))
+                break;
+        }
+        const QString samplePath = m_files.write(QStringLiteral("sample-part.nmea"), part);
+        QVERIFY(!samplePath.isEmpty());
+        const NmeaFixes sample = NmeaFixes::parse(part);
         QVERIFY(!sample.fixes.isEmpty() && !sample.headings.isEmpty() && sample.satellitesInView > 0);
 
         const QString link = m_files.filePath(QStringLiteral("gpsd-link"));

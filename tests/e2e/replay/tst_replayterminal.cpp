@@ -200,10 +200,14 @@ private slots:
         PtyReader reader(link);
         QVERIFY(reader.isOpen());
 
-        // The device answers far more than the pipe, never read, and the backlog hold.
-        const QByteArray chunk(4096, 'r');
+        // The device answers far more than the pipe, never read, and the backlog hold, as
+        // fast as the terminal takes it.
+        const QByteArray chunk(64 * 1024, 'r');
         QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [&] { reader.writeSome(chunk); });
+        connect(&answer, &QTimer::timeout, this, [&] {
+            for (int k = 0; k < 8; ++k)
+                reader.writeSome(chunk);
+        });
         answer.start(1);
         QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("não acompanha")), 60000);
         answer.stop();
