@@ -148,6 +148,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(datagrams, expected, kTimeoutMs);
     }
 
+    // The largest UDP payload is a line's to fill: with its CR LF it goes whole, in one
+    // datagram, and a line one byte longer is the one told and left out.
+    void aLineOfTheLargestDatagramGoesWhole()
+    {
+        const QByteArray largest(UdpOutput::kMaxDatagram - 2, 'x');
+        const QList<QByteArray> lines{"$A,a", largest, largest + 'y', "$C,c"};
+        const QString file = m_files.write(QStringLiteral("largest.nmea"), wireBytes(lines));
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        QList<QByteArray> datagrams;
+        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
+            while (receiver.hasPendingDatagrams())
+                datagrams.append(receiver.receiveDatagram().data());
+        });
+        Replay replay;
+        replay.start({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()),
+                      QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-i"), QStringLiteral("10"), file});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.exitCode(), 0);
+        const QList<QByteArray> expected{"$A,a\r\n", largest + "\r\n", "$C,c\r\n", "$C,c\r\n"};
+        QTRY_COMPARE_WITH_TIMEOUT(datagrams, expected, kTimeoutMs);
+        QCOMPARE(replay.messages(), QStringLiteral("quarvel-replay: A linha 3 tem 65.508 bytes com o CR LF, mais do que "
+                                                   "cabe num datagrama UDP (65.507): ela não será enviada por UDP.\n"));
+    }
+
     void aLineTooLongForADatagramIsToldOnceAndSkipped()
     {
         const QList<QByteArray> lines{"$A,a", QByteArray(UdpOutput::kMaxDatagram - 1, 'x'), "$C,c"};

@@ -9,17 +9,20 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <csignal>
 #include <grp.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <vector>
 
 using quarvel::test::Gpsd;
 using quarvel::test::NmeaFixes;
 using quarvel::test::PrivateDev;
+using quarvel::test::PtyDevice;
 using quarvel::test::PtyReader;
 using quarvel::test::Replay;
 using quarvel::test::ReplayFiles;
@@ -27,6 +30,8 @@ using quarvel::test::cycleOf;
 using quarvel::test::followsCycle;
 using quarvel::test::kAwkwardLines;
 using quarvel::test::linesOf;
+using quarvel::test::statusRewrites;
+using quarvel::test::wireBytes;
 
 namespace {
 
@@ -69,6 +74,53 @@ private slots:
         // Standard error is no terminal here: no status line, only the start's notice.
         QCOMPARE(replay.messages().count(u'\n'), 1);
         QVERIFY(!replay.messages().contains(u'\r'));
+    }
+
+    // A reader that leaves takes with it what it left unread, a line cut short among it:
+    // the next reader's first byte starts a line, and every line it gets is whole.
+    void theNextReaderGetsNothingTheLastOneLeft()
+    {
+        // Lines longer than the terminal holds for a reader, so one that does not read
+        // leaves one cut short.
+        const QList<QByteArray> lines{"$A," + QByteArray(3000, 'a'), "$B," + QByteArray(3000, 'b'), "$C,c"};
+        const QString file = m_files.write(QStringLiteral("stale.nmea"), wireBytes(lines));
+        const QString link = m_files.filePath(QStringLiteral("stale-link"));
+        // The status line tells whether the program has a reader.
+        PtyDevice terminal;
+        terminal.setColumns(200);
+        Replay replay;
+        replay.setErrorTerminal(terminal.slavePath());
+        replay.start({QStringLiteral("--pty"), link, QStringLiteral("-i"), QStringLiteral("10"), file});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
+        const QString withReader = QStringLiteral("pty ") + link;
+        const QString withoutReader = withReader + QStringLiteral(" (sem leitor)");
+        const auto shownSince = [&](qsizetype from, const QString &state) {
+            const QStringList shown = statusRewrites(terminal.received().mid(from));
+            return std::any_of(shown.cbegin(), shown.cend(), [&](const QString &text) { return text.endsWith(state); });
+        };
+
+        const int first = ::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(first >= 0);
+        auto closeFirst = qScopeGuard([&] { ::close(first); });
+        QTRY_VERIFY_WITH_TIMEOUT(shownSince(0, withReader), kTimeoutMs);
+        // More than a line waits unread.
+        const auto unread = [&] {
+            int count = 0;
+            return ::ioctl(first, FIONREAD, &count) == 0 ? count : -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(unread() > lines.first().size() + 2, kTimeoutMs);
+        closeFirst.dismiss();
+        QCOMPARE(::close(first), 0);
+        const qsizetype leftAt = terminal.received().size();
+        QTRY_VERIFY_WITH_TIMEOUT(shownSince(leftAt, withoutReader), kTimeoutMs);
+
+        PtyReader next(link);
+        QVERIFY(next.isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(linesOf(next.received()).size() >= 3 * cycleOf(lines).size(), kTimeoutMs);
+        const QList<QByteArray> got = linesOf(next.received());
+        QVERIFY2(next.received().startsWith(got.first() + "\r\n") && followsCycle(got, cycleOf(lines)),
+                 next.received().left(80).toPercentEncoding().constData());
+        QVERIFY(replay.running());
     }
 
     void theVirtualPortIsMadeLikeASerialDevice()
