@@ -14,7 +14,8 @@ namespace quarvel::test {
 // each deadline due on the way, in order, and wakes there, synchronously; so does a
 // wake-up set for a time already passed, at the next advance (advanceBy(0) for one set at
 // the present, as the grid's first tick is). holdUpTo() is the program held up: the time
-// moves on and nothing wakes until the next advance.
+// moves on and nothing wakes until the next advance. A loop that keeps waking at one time
+// and never lets the time move on ends the test at once instead of hanging it.
 class FakeClock : public Clock
 {
 public:
@@ -35,8 +36,13 @@ public:
 
     void advanceTo(std::chrono::nanoseconds time)
     {
+        int wakesNow = 0;
         while (m_deadline && *m_deadline <= time) {
-            m_now = std::max(m_now, *m_deadline);
+            const auto at = std::max(m_now, *m_deadline);
+            wakesNow = at == m_now ? wakesNow + 1 : 1;
+            if (wakesNow > kMostWakesAtOneTime)
+                qFatal("FakeClock: %d wake-ups at one time, and the time never moved on", wakesNow);
+            m_now = at;
             m_deadline.reset();
             emit woken();
         }
@@ -46,6 +52,8 @@ public:
     void holdUpTo(std::chrono::nanoseconds time) { m_now = std::max(m_now, time); }
 
 private:
+    static constexpr int kMostWakesAtOneTime = 10000;
+
     QDateTime m_wallAtZero;
     std::chrono::nanoseconds m_now{0};
     std::optional<std::chrono::nanoseconds> m_deadline;

@@ -1,0 +1,349 @@
+// quarvel-replay's play loop in this process, on a clock the test steps by hand: which
+// line goes out at which time of the grid, to the millisecond, with the options as the
+// program reads them; the status line at each tick, and the end.
+
+#include "app/replay/options.h"
+#include "nmea/logclock.h"
+#include "outputs/output.h"
+#include "replay/linestore.h"
+#include "replay/replayer.h"
+#include "replay/replayreport.h"
+#include "support/fakeclock.h"
+#include "support/nmea.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+using quarvel::CommandLine;
+using quarvel::LineStore;
+using quarvel::LogClock;
+using quarvel::Output;
+using quarvel::parseCommandLine;
+using quarvel::Replayer;
+using quarvel::ReplayReport;
+using quarvel::test::FakeClock;
+using quarvel::test::gga;
+using quarvel::test::kGsa;
+using quarvel::test::rmc;
+
+namespace {
+
+using Ms = std::chrono::milliseconds;
+
+qint64 msOf(std::chrono::nanoseconds time)
+{
+    return std::chrono::duration_cast<Ms>(time).count();
+}
+
+// What a tick sent, as the tables write it: the time in ms, then its lines without their
+// CR LF, joined by " + " when an epoch sends several.
+QByteArray sent(qint64 ms, const QList<QByteArray> &lines)
+{
+    return QByteArray::number(ms) + ' ' + lines.join(" + ");
+}
+
+// An output that takes every line at once and drains when the test says.
+class StubOutput : public Output
+{
+public:
+    StubOutput(const FakeClock &clock, std::optional<Ms> drainsAfter)
+        : m_clock(clock)
+        , m_drainsAfter(drainsAfter)
+    {
+    }
+
+    void send(const QByteArray &wireLine) override
+    {
+        QList<QByteArray> lines = wireLine.split('\n');
+        lines.removeLast();
+        for (QByteArray &line : lines)
+            line.chop(1);
+        sends << sent(msOf(m_clock.now()), lines);
+    }
+    QString state() const override { return QStringLiteral("stub"); }
+    void finish() override { finishedAt = msOf(m_clock.now()); }
+    bool drained() const override { return m_drained; }
+
+    // The time moves on to now: drained once drainsAfter has passed since finish().
+    void look()
+    {
+        if (finishedAt >= 0 && m_drainsAfter && !m_drained && msOf(m_clock.now()) >= finishedAt + m_drainsAfter->count()) {
+            m_drained = true;
+            emit handedOn();
+        }
+    }
+
+    QList<QByteArray> sends;
+    qint64 finishedAt = -1;
+
+private:
+    const FakeClock &m_clock;
+    std::optional<Ms> m_drainsAfter;
+    bool m_drained = false;
+};
+
+class StubReport : public ReplayReport
+{
+public:
+    void copyReceived(const QByteArray &) override {}
+    void message(const QString &text) override { messages << text; }
+    bool showsStatus() const override { return true; }
+    void setStatus(const QString &text) override { statuses << text; }
+
+    QStringList messages;
+    QStringList statuses;
+};
+
+// One replay as quarvel-replay makes it from its options, on the fake clock.
+struct Rig
+{
+    Rig(const QStringList &options, const QList<QByteArray> &lines, std::optional<Ms> drainsAfter = Ms(0))
+        : output(clock, drainsAfter)
+    {
+        for (const QByteArray &line : lines)
+            store.insertFront(line);
+        const CommandLine commandLine = parseCommandLine(options + QStringList{"--udp", "127.0.0.1:9", "log.nmea"});
+        valid = commandLine.action == CommandLine::Action::Replay;
+        const quarvel::ReplayOptions &o = commandLine.options;
+        const std::optional<LogClock> logClock = LogClock::of(store, o.logTime ? o.clock : std::nullopt);
+        replayer = std::make_unique<Replayer>(store, o.logTime ? Ms(0) : o.interval, o.cycles, report, clock);
+        if (o.logTime)
+            replayer->paceByLog(*logClock, o.rate);
+        if (o.strip)
+            replayer->stripLoggerParts();
+        if (o.now && logClock)
+            replayer->moveToNow(*logClock);
+        replayer->addOutput(&output);
+        QObject::connect(replayer.get(), &Replayer::finished, replayer.get(), [this] {
+            ++finishes;
+            finishedAt = msOf(clock.now());
+        });
+        replayer->start();
+        clock.advanceBy(0ms);
+    }
+
+    // The time moves on a millisecond at a time, so the stub output can drain on its own.
+    void runTo(qint64 ms)
+    {
+        while (msOf(clock.now()) < ms) {
+            clock.advanceBy(1ms);
+            output.look();
+        }
+    }
+
+    FakeClock clock;
+    LineStore store;
+    StubReport report;
+    StubOutput output;
+    std::unique_ptr<Replayer> replayer;
+    bool valid = false;
+    int finishes = 0;
+    qint64 finishedAt = -1;
+};
+
+} // namespace
+
+class TestReplayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // By the interval: every line in load order, the last one once more, then again from
+    // the first; the first line at once, each next one an interval later.
+    void theCycle_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<int>("runTo");
+        QTest::addColumn<QList<QByteArray>>("sends");
+        const QList<QByteArray> abc{"$A", "$B", "$C"};
+        QTest::newRow("a second, by default") << QStringList() << abc << 5000
+                                            << QList<QByteArray>{"0 $A", "1000 $B", "2000 $C", "3000 $C", "4000 $A", "5000 $B"};
+        QTest::newRow("-i 250") << QStringList{"-i", "250"} << abc << 1000
+                                << QList<QByteArray>{"0 $A", "250 $B", "500 $C", "750 $C", "1000 $A"};
+        QTest::newRow("one line") << QStringList() << QList<QByteArray>{"$A"} << 2000
+                                  << QList<QByteArray>{"0 $A", "1000 $A", "2000 $A"};
+        QTest::newRow("-c 1 ends after the wrap") << QStringList{"-c", "1"} << abc << 10000
+                                                  << QList<QByteArray>{"0 $A", "1000 $B", "2000 $C", "3000 $C"};
+        QTest::newRow("-c 2") << QStringList{"-c", "2", "-i", "10"} << abc << 1000
+                              << QList<QByteArray>{"0 $A", "10 $B", "20 $C", "30 $C", "40 $A", "50 $B", "60 $C", "70 $C"};
+        QTest::newRow("--strip leaves a comment out, and its tick")
+            << QStringList{"--strip"} << QList<QByteArray>{"$A", "# note", "$C"} << 3000
+            << QList<QByteArray>{"0 $A", "1000 $C", "2000 $C", "3000 $A"};
+    }
+    void theCycle()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(int, runTo);
+        QFETCH(QList<QByteArray>, sends);
+        Rig rig(options, lines);
+        QVERIFY(rig.valid);
+        rig.runTo(runTo);
+        QCOMPARE(rig.output.sends, sends);
+    }
+
+    // Held up three and a half intervals after a tick: one line when the program runs
+    // again, the next on the grid; the lines of the ticks missed are not sent.
+    void missedTicksAreNotMadeUp()
+    {
+        Rig rig({}, {"$A", "$B", "$C"});
+        rig.runTo(1000);
+        rig.clock.holdUpTo(4500ms);
+        rig.runTo(6000);
+        QCOMPARE(rig.output.sends, (QList<QByteArray>{"0 $A", "1000 $B", "4500 $C", "5000 $C", "6000 $A"}));
+    }
+
+    // By the log's clock: each epoch whole when it is due at its offset ÷ rate; a jump of
+    // more than a minute and a step back play as a second; after the last epoch, the log
+    // again a second later.
+    void byTheLogsClock_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<int>("runTo");
+        QTest::addColumn<QList<QByteArray>>("sends");
+        QTest::newRow("epochs a second apart, and the wrap")
+            << QStringList{"-t"} << QList<QByteArray>{rmc("120000"), gga("120000"), rmc("120002"), kGsa} << 7000
+            << QList<QByteArray>{sent(0, {rmc("120000"), gga("120000")}), sent(2000, {rmc("120002"), kGsa}),
+                                 sent(3000, {rmc("120000"), gga("120000")}), sent(5000, {rmc("120002"), kGsa}),
+                                 sent(6000, {rmc("120000"), gga("120000")})};
+        QTest::newRow("-r 2") << QStringList{"-t", "-r", "2"} << QList<QByteArray>{rmc("120000"), rmc("120002")} << 3000
+                              << QList<QByteArray>{sent(0, {rmc("120000")}), sent(1000, {rmc("120002")}),
+                                                   sent(1500, {rmc("120000")}), sent(2500, {rmc("120002")}),
+                                                   sent(3000, {rmc("120000")})};
+        QTest::newRow("tenths of a second") << QStringList{"-t"}
+                                            << QList<QByteArray>{rmc("120000.00"), rmc("120000.10"), rmc("120000.30")} << 1300
+                                            << QList<QByteArray>{sent(0, {rmc("120000.00")}), sent(100, {rmc("120000.10")}),
+                                                                 sent(300, {rmc("120000.30")}), sent(1300, {rmc("120000.00")})};
+        QTest::newRow("a jump over a minute") << QStringList{"-t"} << QList<QByteArray>{rmc("120000"), rmc("130000")} << 2000
+                                              << QList<QByteArray>{sent(0, {rmc("120000")}), sent(1000, {rmc("130000")}),
+                                                                   sent(2000, {rmc("120000")})};
+        QTest::newRow("a step back") << QStringList{"-t"} << QList<QByteArray>{rmc("120005"), rmc("120001")} << 2000
+                                     << QList<QByteArray>{sent(0, {rmc("120005")}), sent(1000, {rmc("120001")}),
+                                                          sent(2000, {rmc("120005")})};
+        QTest::newRow("midnight") << QStringList{"-t"} << QList<QByteArray>{rmc("235959"), rmc("000000")} << 2000
+                                  << QList<QByteArray>{sent(0, {rmc("235959")}), sent(1000, {rmc("000000")}),
+                                                       sent(2000, {rmc("235959")})};
+        QTest::newRow("-c 1 ends at the last epoch")
+            << QStringList{"-t", "-c", "1"} << QList<QByteArray>{rmc("120000"), rmc("120001")} << 10000
+            << QList<QByteArray>{sent(0, {rmc("120000")}), sent(1000, {rmc("120001")})};
+    }
+    void byTheLogsClock()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(int, runTo);
+        QFETCH(QList<QByteArray>, sends);
+        Rig rig(options, lines);
+        QVERIFY(rig.valid);
+        rig.runTo(runTo);
+        QCOMPARE(rig.output.sends, sends);
+    }
+
+    // Held up past several epochs, the one due when the program runs again goes out and
+    // the stale ones are left out, whole.
+    void aStallLeavesStaleEpochsOut()
+    {
+        QList<QByteArray> lines;
+        for (int second = 0; second < 6; ++second)
+            lines << rmc("12000" + QByteArray::number(second)) << kGsa;
+        Rig rig({"-t", "-c", "1"}, lines);
+        rig.runTo(1000);
+        rig.clock.holdUpTo(3500ms);
+        rig.runTo(10000);
+        QCOMPARE(rig.output.sends,
+                 (QList<QByteArray>{sent(0, {rmc("120000"), kGsa}), sent(1000, {rmc("120001"), kGsa}),
+                                    sent(3500, {rmc("120003"), kGsa}), sent(4000, {rmc("120004"), kGsa}),
+                                    sent(5000, {rmc("120005"), kGsa})}));
+    }
+
+    // --now: the first fix carries the time of day the clock gives at the start, each
+    // next one its offset later, and the next cycle on by the cycle's length.
+    void nowMovesTheTimes_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<QByteArray>>("sends");
+        // The fake clock's day starts at 2026-03-01 12:00:00 UTC.
+        QTest::newRow("by the log's clock")
+            << QStringList{"-t", "--now", "-c", "2"}
+            << QList<QByteArray>{sent(0, {rmc("120000", "010326")}), sent(1000, {rmc("120001", "010326")}),
+                                 sent(2000, {rmc("120002", "010326")}), sent(3000, {rmc("120003", "010326")})};
+        QTest::newRow("by the interval, a cycle of three ticks")
+            << QStringList{"--now", "-c", "2"}
+            << QList<QByteArray>{sent(0, {rmc("120000", "010326")}), sent(1000, {rmc("120001", "010326")}),
+                                 sent(2000, {rmc("120001", "010326")}), sent(3000, {rmc("120003", "010326")}),
+                                 sent(4000, {rmc("120004", "010326")}), sent(5000, {rmc("120004", "010326")})};
+    }
+    void nowMovesTheTimes()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QList<QByteArray>, sends);
+        Rig rig(options, {rmc("235958", "311299"), rmc("235959", "311299")});
+        rig.runTo(10000);
+        QCOMPARE(rig.output.sends, sends);
+    }
+
+    // After the last tick the end waits for the outputs to hand on what they hold: no
+    // longer than they take, two seconds at most for one that never drains; and the
+    // replay ends once.
+    void theEndWaitsForTheOutputs_data()
+    {
+        QTest::addColumn<std::optional<Ms>>("drainsAfter");
+        QTest::addColumn<int>("finishedAt");
+        QTest::newRow("drained at once") << std::optional<Ms>(0ms) << 3000;
+        QTest::newRow("drains half a second later") << std::optional<Ms>(500ms) << 3500;
+        QTest::newRow("drains just before the wait ends") << std::optional<Ms>(1999ms) << 4999;
+        QTest::newRow("never drains") << std::optional<Ms>() << 5000;
+    }
+    void theEndWaitsForTheOutputs()
+    {
+        QFETCH(std::optional<Ms>, drainsAfter);
+        QFETCH(int, finishedAt);
+        Rig rig({"-c", "1"}, {"$A", "$B", "$C"}, drainsAfter);
+        rig.runTo(finishedAt - 1);
+        QCOMPARE(rig.finishes, 0);
+        rig.runTo(60000);
+        QCOMPARE(rig.output.finishedAt, 3000);
+        QCOMPARE(rig.finishes, 1);
+        QCOMPARE(rig.finishedAt, finishedAt);
+        QCOMPARE(rig.output.sends.size(), 4);
+        QVERIFY(!rig.clock.deadline());
+    }
+
+    // The status line at each tick: where the cycle is, then each output's state.
+    void theStatusLine_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::newRow("by the interval")
+            << QStringList{"-c", "2"} << QList<QByteArray>{"$A", "$B"}
+            << QStringList{"linha 1 de 2 · ciclo 1 · stub", "linha 2 de 2 · ciclo 1 · stub",
+                           "linha 2 de 2, de novo · ciclo 1 · stub", "linha 1 de 2 · ciclo 2 · stub",
+                           "linha 2 de 2 · ciclo 2 · stub", "linha 2 de 2, de novo · ciclo 2 · stub"};
+        QTest::newRow("by the log's clock")
+            << QStringList{"-t", "-c", "2"} << QList<QByteArray>{rmc("235959.50"), rmc("000000")}
+            << QStringList{"época 1 de 2 · horário do registro 23:59:59,500 · ciclo 1 · stub",
+                           "época 2 de 2 · horário do registro 00:00:00 · ciclo 1 · stub",
+                           "época 1 de 2 · horário do registro 23:59:59,500 · ciclo 2 · stub",
+                           "época 2 de 2 · horário do registro 00:00:00 · ciclo 2 · stub"};
+    }
+    void theStatusLine()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QStringList, statuses);
+        Rig rig(options, lines);
+        rig.runTo(60000);
+        QCOMPARE(rig.report.statuses, statuses);
+        QVERIFY(rig.report.messages.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReplayer)
+#include "tst_replayer.moc"
