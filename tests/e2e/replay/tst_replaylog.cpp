@@ -1,8 +1,8 @@
 // quarvel-replay, the real binary, playing a receiver's log: by the log's own clock
-// (-t, -r), at the present time (--now), at each line speed, and checking it (--check).
-// The device is a pseudo-terminal the program opens as a serial port.
+// (-t, -r), at the present time (--now), at each line speed, and checking it (--check):
+// what arrives and in what order; when each line goes is tst_replayer's, on a clock of
+// its own. The device is a pseudo-terminal the program opens as a serial port.
 
-#include "support/gpsd.h"
 #include "support/nmea.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
@@ -10,20 +10,14 @@
 #include "support/wirelines.h"
 
 #include <QDateTime>
-#include <QFileInfo>
-#include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
-#include <algorithm>
-#include <csignal>
-#include <unistd.h>
 
 using quarvel::test::fix;
 using quarvel::test::gga;
-using quarvel::test::Gpsd;
 using quarvel::test::kGsa;
 using quarvel::test::kGsv1;
 using quarvel::test::kGsv2;
@@ -87,7 +81,7 @@ private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     // Two passes by the log's clock: every line once a pass, in file order, the last
-    // one not repeated. The gaps (at least 200 ms here) are for the benchmark to measure.
+    // one not repeated. When each epoch goes is the play loop's own test's.
     void epochsGoOutWhole_data()
     {
         QTest::addColumn<QList<QByteArray>>("lines");
@@ -95,7 +89,7 @@ private slots:
         QTest::newRow("1 Hz, 5 sentences an epoch") << fix("120000") + fix("120001") + fix("120002") << "5";
         QTest::newRow("10 Hz") << QList<QByteArray>{rmc("120000.00"), gga("120000.00"), rmc("120000.10"), gga("120000.10"),
                                                     rmc("120000.20"), gga("120000.20")}
-                               << "0,5";
+                               << "2,5";
         QTest::newRow("lines before the first time") << QList<QByteArray>{kGsv1, kGsv2} + fix("120000") + fix("120001") << "5";
         QTest::newRow("repeated times") << QList<QByteArray>{rmc("120000"), kGsa, gga("120000"), rmc("120001"), gga("120001")}
                                         << "5";
@@ -118,42 +112,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QCOMPARE(replay.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(device.received(), wireBytes(lines + lines), kTimeoutMs);
-    }
-
-    // Held up past several epochs, the program sends the one due when it runs again and
-    // leaves the stale ones out, whole: no burst of old fixes.
-    void aStallLeavesStaleEpochsOut()
-    {
-        QList<QByteArray> lines;
-        for (int second = 0; second < 50; ++second)
-            lines << rmc("1200" + QByteArray::number(second).rightJustified(2, '0')) << kGsa;
-        const QString log = writeLog(QStringLiteral("stall.nmea"), lines);
-        PtyDevice device;
-        Replay replay;
-        replay.start({QStringLiteral("-t"), QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-c"),
-                      QStringLiteral("1"), QStringLiteral("-d"), device.slavePath(), log});
-        QTRY_VERIFY_WITH_TIMEOUT(linesOf(device.received()).size() >= 6, kTimeoutMs);
-        replay.signal(SIGSTOP);
-        // The stall itself, not a wait for a result: a second is twenty epochs at -r 20.
-        QTest::qWait(1000);
-        replay.signal(SIGCONT);
-        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
-        QCOMPARE(replay.exitCode(), 0);
-
-        // Whole epochs, in order, the last one too, and a gap of at least ten left out.
-        QTRY_VERIFY_WITH_TIMEOUT(device.received().endsWith(wireBytes(lines.mid(lines.size() - 2))), kTimeoutMs);
-        const QList<QByteArray> received = linesOf(device.received());
-        QCOMPARE(received.size() % 2, 0);
-        qsizetype previous = -1;
-        qsizetype widestGap = 0;
-        for (qsizetype i = 0; i < received.size(); i += 2) {
-            const qsizetype epoch = lines.indexOf(received[i]) / 2;
-            QVERIFY2(epoch > previous, received[i].constData());
-            QCOMPARE(received[i + 1], kGsa);
-            widestGap = std::max(widestGap, epoch - previous - 1);
-            previous = epoch;
-        }
-        QVERIFY2(widestGap >= 10, qPrintable(QString::number(widestGap)));
     }
 
     // An epoch goes to a stream in one piece, but over UDP still as a datagram a line.
@@ -247,24 +205,6 @@ private slots:
                             + ended.toString(Qt::ISODateWithMs)));
         for (qsizetype i = 1; i < rmcTimes.size(); ++i)
             QCOMPARE(rmcTimes[i], rmcTimes[0].addSecs(i));
-    }
-
-    void nowByTheIntervalMovesACycleOnByItsTicks()
-    {
-        // Played by the interval, a cycle of two lines and the wrap lasts three ticks, longer
-        // than the log's own second: the next cycle's times are three seconds on, whole.
-        const QList<QByteArray> lines{rmc("120000"), gga("120000")};
-        const QString log = writeLog(QStringLiteral("one-fix.nmea"), lines);
-        PtyDevice device;
-        Replay replay;
-        replay.start({QStringLiteral("--now"), QStringLiteral("-i"), QStringLiteral("1000"), QStringLiteral("-c"),
-                      QStringLiteral("2"), QStringLiteral("-d"), device.slavePath(), log});
-        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
-        QCOMPARE(replay.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(linesOf(device.received()).size(), 6, kTimeoutMs);
-        const QList<QByteArray> received = linesOf(device.received());
-        QVERIFY2(received[0].startsWith("$GPRMC") && received[3].startsWith("$GPRMC"), device.received().constData());
-        QCOMPARE(rmcDateTime(received[3]), rmcDateTime(received[0]).addSecs(3));
     }
 
     void eachSpeedOnTheLine_data()
@@ -367,70 +307,6 @@ private slots:
                  shown.constData());
     }
 
-    // gpsd reading a 1 Hz log of five sentences a fix, paced by the log: a fix a second,
-    // each a second after the one before; with --now, at the present time.
-    void gpsdGetsAFixASecond_data()
-    {
-        QTest::addColumn<bool>("now");
-        QTest::newRow("the log's times") << false;
-        QTest::newRow("the present") << true;
-    }
-
-    void gpsdGetsAFixASecond()
-    {
-        QFETCH(bool, now);
-        if (const QString why = Gpsd::missing(); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        QList<QByteArray> lines;
-        for (int second = 0; second < 30; ++second)
-            lines += fix(QByteArray::number(120000 + second), "010320");
-        const QString log = writeLog(QStringLiteral("gpsd.nmea"), lines);
-        const QString link = m_dir.filePath(QStringLiteral("gpsd-link"));
-        Replay replay;
-        const QDateTime started = QDateTime::currentDateTimeUtc();
-        replay.start(QStringList{QStringLiteral("-t"), QStringLiteral("--pty"), link, log}
-                     + (now ? QStringList{QStringLiteral("--now")} : QStringList()));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
-        Gpsd gpsd;
-        QVERIFY2(gpsd.start(link), gpsd.errors().constData());
-
-        // Each TPV with a time, and when it came.
-        QList<std::pair<QDateTime, QDateTime>> fixes;
-        qsizetype seen = 0;
-        const auto collect = [&] {
-            for (; seen < gpsd.reports().size(); ++seen) {
-                const QJsonObject &report = gpsd.reports()[seen];
-                if (report.value(u"class").toString() == u"TPV" && report.value(u"mode").toInt() >= 2
-                    && report.contains(u"time"))
-                    fixes.append({QDateTime::fromString(report.value(u"time").toString(), Qt::ISODateWithMs),
-                                  QDateTime::currentDateTimeUtc()});
-            }
-            return fixes.size();
-        };
-        // gpsd learns which sentence ends a fix from the first one, reporting it once a
-        // sentence; from then on, once a fix.
-        const auto settled = [&] {
-            collect();
-            qsizetype first = 0;
-            while (first < fixes.size() && fixes[first].first == fixes.first().first)
-                ++first;
-            return fixes.size() - first;
-        };
-        QTRY_VERIFY2_WITH_TIMEOUT(settled() >= 5, gpsd.errors().constData(), 60000);
-        gpsd.stop();
-        while (fixes.size() > 1 && fixes[1].first == fixes[0].first)
-            fixes.removeFirst();
-        // With --now, each fix of the present: not before the replay started, not after it
-        // reached the test (to the second the times are rounded to), however late a busy
-        // machine passed it on.
-        for (qsizetype i = 1; i < fixes.size(); ++i) {
-            QCOMPARE(fixes[i - 1].first.secsTo(fixes[i].first), 1);
-            if (now)
-                QVERIFY2(fixes[i].first >= started.addSecs(-1) && fixes[i].first <= fixes[i].second.addSecs(1),
-                         qPrintable(fixes[i].first.toString(Qt::ISODateWithMs) + u' ' + started.toString(Qt::ISODateWithMs)
-                                    + u' ' + fixes[i].second.toString(Qt::ISODateWithMs)));
-        }
-    }
 };
 
 int main(int argc, char **argv)

@@ -1,0 +1,133 @@
+// gpsd, the real one, reading quarvel-replay's virtual port while the program plays a
+// receiver's log by the log's own clock (-t), with the log's times and at the present.
+
+#include "support/gpsd.h"
+#include "support/nmea.h"
+#include "support/privatedev.h"
+#include "support/replayprocess.h"
+#include "support/wirelines.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using quarvel::test::fix;
+using quarvel::test::Gpsd;
+using quarvel::test::PrivateDev;
+using quarvel::test::wireBytes;
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+// quarvel-replay, the real binary.
+class Replay : public quarvel::test::ReplayProcess
+{
+public:
+    Replay()
+        : ReplayProcess(QStringLiteral(QUARVEL_REPLAY_BINARY))
+    {
+    }
+};
+
+} // namespace
+
+class TestReplayGpsd : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString writeLog(const QString &name, const QList<QByteArray> &lines)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(wireBytes(lines)) < 0)
+            return QString();
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // gpsd reading a 1 Hz log of five sentences a fix, paced by the log: each fix a
+    // second after the one before; with --now, at the present time, so played at the
+    // log's own pace.
+    void gpsdGetsAFixASecond_data()
+    {
+        QTest::addColumn<bool>("now");
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("the log's times, twice as fast") << false << "2";
+        QTest::newRow("the present") << true << "1";
+    }
+
+    void gpsdGetsAFixASecond()
+    {
+        QFETCH(bool, now);
+        QFETCH(QString, rate);
+        if (const QString why = Gpsd::missing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QList<QByteArray> lines;
+        for (int second = 0; second < 30; ++second)
+            lines += fix(QByteArray::number(120000 + second), "010320");
+        const QString log = writeLog(QStringLiteral("gpsd.nmea"), lines);
+        const QString link = m_dir.filePath(QStringLiteral("gpsd-link"));
+        Replay replay;
+        const QDateTime started = QDateTime::currentDateTimeUtc();
+        replay.start(QStringList{QStringLiteral("-t"), QStringLiteral("-r"), rate, QStringLiteral("--pty"), link, log}
+                     + (now ? QStringList{QStringLiteral("--now")} : QStringList()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
+        Gpsd gpsd;
+        QVERIFY2(gpsd.start(link), gpsd.errors().constData());
+
+        // Each TPV with a time, and when it came.
+        QList<std::pair<QDateTime, QDateTime>> fixes;
+        qsizetype seen = 0;
+        const auto collect = [&] {
+            for (; seen < gpsd.reports().size(); ++seen) {
+                const QJsonObject &report = gpsd.reports()[seen];
+                if (report.value(u"class").toString() == u"TPV" && report.value(u"mode").toInt() >= 2
+                    && report.contains(u"time"))
+                    fixes.append({QDateTime::fromString(report.value(u"time").toString(), Qt::ISODateWithMs),
+                                  QDateTime::currentDateTimeUtc()});
+            }
+            return fixes.size();
+        };
+        // gpsd learns which sentence ends a fix from the first one, reporting it once a
+        // sentence; from then on, once a fix.
+        const auto settled = [&] {
+            collect();
+            qsizetype first = 0;
+            while (first < fixes.size() && fixes[first].first == fixes.first().first)
+                ++first;
+            return fixes.size() - first;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(settled() >= 5, gpsd.errors().constData(), 60000);
+        gpsd.stop();
+        while (fixes.size() > 1 && fixes[1].first == fixes[0].first)
+            fixes.removeFirst();
+        // With --now, each fix of the present: not before the replay started, not after it
+        // reached the test (to the second the times are rounded to), however late a busy
+        // machine passed it on.
+        for (qsizetype i = 1; i < fixes.size(); ++i) {
+            QCOMPARE(fixes[i - 1].first.secsTo(fixes[i].first), 1);
+            if (now)
+                QVERIFY2(fixes[i].first >= started.addSecs(-1) && fixes[i].first <= fixes[i].second.addSecs(1),
+                         qPrintable(fixes[i].first.toString(Qt::ISODateWithMs) + u' ' + started.toString(Qt::ISODateWithMs)
+                                    + u' ' + fixes[i].second.toString(Qt::ISODateWithMs)));
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The replay locks its virtual port's terminal in a /run/lock of this test's own.
+    PrivateDev::isolateLockDirs();
+    QCoreApplication app(argc, argv);
+    TestReplayGpsd test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_replaygpsd.moc"
