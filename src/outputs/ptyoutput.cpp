@@ -23,11 +23,6 @@ namespace quarvel {
 
 namespace {
 
-QByteArray encoded(const QString &path)
-{
-    return argumentBytes(path);
-}
-
 // What a file of this mode is, as the sentence "… é %1" says it.
 QString kindOf(mode_t mode)
 {
@@ -101,9 +96,9 @@ PtyOutput::PtyOutput(const QString &link, QObject *parent)
 PtyOutput::~PtyOutput()
 {
     char target[4096];
-    const ssize_t length = ::readlink(encoded(m_link).constData(), target, sizeof target);
-    if (length > 0 && QByteArray(target, length) == encoded(m_slavePath))
-        ::unlink(encoded(m_link).constData());
+    const ssize_t length = ::readlink(argumentBytes(m_link).constData(), target, sizeof target);
+    if (length > 0 && QByteArray(target, length) == argumentBytes(m_slavePath))
+        ::unlink(argumentBytes(m_link).constData());
     if (m_drainSlave >= 0)
         ::close(m_drainSlave);
     ::close(m_master);
@@ -111,8 +106,8 @@ PtyOutput::~PtyOutput()
 
 void PtyOutput::makeLink()
 {
-    const QByteArray link = encoded(m_link);
-    const QByteArray target = encoded(m_slavePath);
+    const QByteArray link = argumentBytes(m_link);
+    const QByteArray target = argumentBytes(m_slavePath);
     if (::symlink(target.constData(), link.constData()) == 0)
         return;
     const int error = errno;
