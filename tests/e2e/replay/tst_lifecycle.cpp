@@ -6,19 +6,18 @@
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
 #include "support/replayprocess.h"
+#include "support/udpreceiver.h"
 #include "support/wirelines.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkDatagram>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QUdpSocket>
 
 #include <cerrno>
 #include <csignal>
@@ -33,6 +32,7 @@
 using quarvel::ErrorWriter;
 using quarvel::test::PrivateDev;
 using quarvel::test::PtyDevice;
+using quarvel::test::UdpReceiver;
 using quarvel::test::wireBytes;
 
 namespace {
@@ -61,28 +61,6 @@ bool followsCycle(const QList<QByteArray> &datagrams, const QList<QByteArray> &c
     }
     return false;
 }
-
-// A UDP receiver of the test's, collecting every datagram as the event loop runs.
-class Receiver : public QObject
-{
-public:
-    Receiver()
-    {
-        m_bound = m_socket.bind(QHostAddress::LocalHost, 0);
-        connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
-            while (m_socket.hasPendingDatagrams())
-                m_datagrams.append(m_socket.receiveDatagram().data());
-        });
-    }
-    bool isBound() const { return m_bound; }
-    QString target() const { return QStringLiteral("127.0.0.1:%1").arg(m_socket.localPort()); }
-    const QList<QByteArray> &datagrams() const { return m_datagrams; }
-
-private:
-    QUdpSocket m_socket;
-    bool m_bound = false;
-    QList<QByteArray> m_datagrams;
-};
 
 // Fills what a descriptor leads to (a pipe, a terminal's line) through a description of
 // the test's own that does not block; how many bytes that took.
@@ -184,7 +162,7 @@ private slots:
     void closedStandardDescriptors()
     {
         QFETCH(QList<int>, closed);
-        Receiver receiver;
+        UdpReceiver receiver;
         QVERIFY(receiver.isBound());
         QProcess replay;
         replay.setChildProcessModifier([closed] {
@@ -246,7 +224,7 @@ private slots:
         });
         QCOMPARE(::fcntl(ours, F_SETFL, O_NONBLOCK), 0);
 
-        Receiver receiver;
+        UdpReceiver receiver;
         QVERIFY(receiver.isBound());
         QProcess replay;
         replay.setChildProcessModifier([theirs] { ::dup2(theirs, STDERR_FILENO); });

@@ -5,10 +5,9 @@
 #include "support/loopbackclient.h"
 #include "support/privatedev.h"
 #include "support/replaycli.h"
+#include "support/udpreceiver.h"
 
-#include <QNetworkDatagram>
 #include <QTcpSocket>
-#include <QUdpSocket>
 
 #include <memory>
 #include <vector>
@@ -18,6 +17,7 @@ using quarvel::test::LoopbackClient;
 using quarvel::test::PrivateDev;
 using quarvel::test::Replay;
 using quarvel::test::ReplayFiles;
+using quarvel::test::UdpReceiver;
 using quarvel::test::cycleOf;
 using quarvel::test::followsCycle;
 using quarvel::test::kAwkwardLines;
@@ -127,18 +127,11 @@ private slots:
 
     void oneDatagramPerLine()
     {
-        QUdpSocket receiver;
-        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
-        QList<QByteArray> datagrams;
-        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
-            while (receiver.hasPendingDatagrams()) {
-                QByteArray datagram(receiver.pendingDatagramSize(), Qt::Uninitialized);
-                receiver.readDatagram(datagram.data(), datagram.size());
-                datagrams.append(datagram);
-            }
-        });
+        UdpReceiver receiver;
+        QVERIFY(receiver.isBound());
+        const QList<QByteArray> &datagrams = receiver.datagrams();
         Replay replay;
-        replay.start({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()),
+        replay.start({QStringLiteral("--udp"), receiver.target(),
                       QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-i"), QStringLiteral("10"), m_files.lines()});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QCOMPARE(replay.exitCode(), 0);
@@ -155,15 +148,11 @@ private slots:
         const QByteArray largest(UdpOutput::kMaxDatagram - 2, 'x');
         const QList<QByteArray> lines{"$A,a", largest, largest + 'y', "$C,c"};
         const QString file = m_files.write(QStringLiteral("largest.nmea"), wireBytes(lines));
-        QUdpSocket receiver;
-        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
-        QList<QByteArray> datagrams;
-        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
-            while (receiver.hasPendingDatagrams())
-                datagrams.append(receiver.receiveDatagram().data());
-        });
+        UdpReceiver receiver;
+        QVERIFY(receiver.isBound());
+        const QList<QByteArray> &datagrams = receiver.datagrams();
         Replay replay;
-        replay.start({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()),
+        replay.start({QStringLiteral("--udp"), receiver.target(),
                       QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-i"), QStringLiteral("10"), file});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QCOMPARE(replay.exitCode(), 0);
@@ -177,15 +166,11 @@ private slots:
     {
         const QList<QByteArray> lines{"$A,a", QByteArray(UdpOutput::kMaxDatagram - 1, 'x'), "$C,c"};
         const QString file = m_files.write(QStringLiteral("too-long.nmea"), wireBytes(lines));
-        QUdpSocket receiver;
-        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
-        QList<QByteArray> datagrams;
-        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
-            while (receiver.hasPendingDatagrams())
-                datagrams.append(receiver.receiveDatagram().data());
-        });
+        UdpReceiver receiver;
+        QVERIFY(receiver.isBound());
+        const QList<QByteArray> &datagrams = receiver.datagrams();
         Replay replay;
-        replay.start({QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()),
+        replay.start({QStringLiteral("--udp"), receiver.target(),
                       QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-i"), QStringLiteral("10"), file});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QCOMPARE(replay.exitCode(), 0);

@@ -4,11 +4,10 @@
 
 #include "support/privatedev.h"
 #include "support/replaycli.h"
+#include "support/udpreceiver.h"
 
 #include <QFileInfo>
-#include <QNetworkDatagram>
 #include <QScopeGuard>
-#include <QUdpSocket>
 
 #include <cerrno>
 #include <csignal>
@@ -18,6 +17,7 @@ using quarvel::test::PrivateDev;
 using quarvel::test::PtyDevice;
 using quarvel::test::Replay;
 using quarvel::test::ReplayFiles;
+using quarvel::test::UdpReceiver;
 using quarvel::test::cycleOf;
 using quarvel::test::followsCycle;
 using quarvel::test::kAwkwardLines;
@@ -112,17 +112,13 @@ private slots:
         QString escaped;
         for (const char byte : name)
             escaped += uchar(byte) < 0x80 ? QString(QLatin1Char(byte)) : QStringLiteral("\\%1").arg(uchar(byte), 3, 8, QLatin1Char('0'));
-        QUdpSocket receiver;
-        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
-        QList<QByteArray> datagrams;
-        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
-            while (receiver.hasPendingDatagrams())
-                datagrams.append(receiver.receiveDatagram().data());
-        });
+        UdpReceiver receiver;
+        QVERIFY(receiver.isBound());
+        const QList<QByteArray> &datagrams = receiver.datagrams();
         Replay replay;
         replay.start(QStringLiteral("/bin/sh"),
-                     {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --udp 127.0.0.1:%1 -c 1 -i 10 \"$(printf '%2/%3')\"")
-                                                 .arg(QString::number(receiver.localPort()), m_files.path(), escaped),
+                     {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --udp %1 -c 1 -i 10 \"$(printf '%2/%3')\"")
+                                                 .arg(receiver.target(), m_files.path(), escaped),
                       QStringLiteral(QUARVEL_REPLAY_BINARY)});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QVERIFY2(replay.exitCode() == 0, qPrintable(replay.messages()));
@@ -148,18 +144,14 @@ private slots:
     {
         const QList<QByteArray> lines{"$A," + QByteArray(900, 'a'), "$B," + QByteArray(900, 'b'), QByteArray("$C,c")};
         const QString file = m_files.write(QStringLiteral("slow.nmea"), wireBytes(lines));
-        QUdpSocket receiver;
-        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
-        QList<QByteArray> datagrams;
-        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
-            while (receiver.hasPendingDatagrams())
-                datagrams.append(receiver.receiveDatagram().data());
-        });
+        UdpReceiver receiver;
+        QVERIFY(receiver.isBound());
+        const QList<QByteArray> &datagrams = receiver.datagrams();
         PtyDevice device;
         device.setReading(false);
         Replay replay;
         replay.start({QStringLiteral("-d"), device.slavePath(), QStringLiteral("--udp"),
-                      QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()), QStringLiteral("-i"),
+                      receiver.target(), QStringLiteral("-i"),
                       QStringLiteral("10"), file});
         QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("foram descartadas inteiras")), kTimeoutMs);
         // The other output has every line, in order, meanwhile.
@@ -244,20 +236,13 @@ private slots:
         if (!PrivateDev::available())
             QSKIP(qPrintable(PrivateDev::why()));
         auto device = std::make_unique<PtyDevice>();
-        QUdpSocket other;
-        QVERIFY(other.bind(QHostAddress::LocalHost, 0));
-        int datagrams = 0;
-        connect(&other, &QUdpSocket::readyRead, this, [&] {
-            while (other.hasPendingDatagrams()) {
-                other.receiveDatagram();
-                ++datagrams;
-            }
-        });
+        UdpReceiver other;
+        QVERIFY(other.isBound());
 
         Replay replay;
         replay.startWithPrivateDev(device->slavePath(),
                                    {QStringLiteral("-p"), QStringLiteral("1"), QStringLiteral("--udp"),
-                                    QStringLiteral("127.0.0.1:%1").arg(other.localPort()), QStringLiteral("-i"),
+                                    other.target(), QStringLiteral("-i"),
                                     QStringLiteral("50"), m_files.lines()});
         QTRY_VERIFY_WITH_TIMEOUT(linesOf(device->received()).size() >= 3, kTimeoutMs);
         QVERIFY(followsCycle(linesOf(device->received()), cycleOf(kAwkwardLines)));
@@ -265,8 +250,8 @@ private slots:
         device->closeMaster();
         QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("nova tentativa a cada segundo")), kTimeoutMs);
         // The other outputs carry on meanwhile.
-        const int before = datagrams;
-        QTRY_VERIFY_WITH_TIMEOUT(datagrams >= before + 5, kTimeoutMs);
+        const qsizetype before = other.datagrams().size();
+        QTRY_VERIFY_WITH_TIMEOUT(other.datagrams().size() >= before + 5, kTimeoutMs);
         QVERIFY(replay.running());
 
         // Plugged back: a new device at the same place.
