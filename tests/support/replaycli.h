@@ -21,8 +21,6 @@
 
 namespace quarvel::test {
 
-constexpr int kReplayTimeoutMs = 30000;
-
 // Lines with bytes outside ASCII, a NUL and an empty line among them.
 inline const QList<QByteArray> kAwkwardLines{QByteArray("$GPGGA,A\xe7\xe3o", 12), QByteArray("B\0\xff", 3),
                                              QByteArray(), QByteArray("$GPRMC,C")};
