@@ -4,6 +4,7 @@
 // folder of logs is (QUARVEL_REALLOGS): they are other projects' data, not ours to ship.
 
 #include "support/replayprocess.h"
+#include "support/udpreceiver.h"
 
 #include <QDir>
 #include <QNetworkDatagram>
@@ -129,20 +130,14 @@ private slots:
         if (!play)
             return;
         const QString log = path(QTest::currentDataTag());
-        QUdpSocket receiver;
-        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
-        QList<QByteArray> datagrams;
-        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
-            while (receiver.hasPendingDatagrams())
-                datagrams.append(receiver.receiveDatagram().data());
-        });
+        quarvel::test::UdpReceiver receiver;
+        QVERIFY(receiver.isBound());
         quarvel::test::ReplayProcess replay(QStringLiteral(QUARVEL_REPLAY_BINARY));
         replay.start({QStringLiteral("-t"), QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-c"),
-                      QStringLiteral("1"), QStringLiteral("--udp"),
-                      QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()), log});
+                      QStringLiteral("1"), QStringLiteral("--udp"), receiver.target(), log});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QCOMPARE(replay.exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(datagrams, wireLinesOf(log), kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.datagrams(), wireLinesOf(log), kTimeoutMs);
     }
 };
 

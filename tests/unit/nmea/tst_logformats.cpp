@@ -9,6 +9,7 @@
 #include "replay/linestore.h"
 #include "support/nmea.h"
 #include "support/replayprocess.h"
+#include "support/udpreceiver.h"
 
 #include <QNetworkDatagram>
 #include <QTemporaryDir>
@@ -410,22 +411,17 @@ private slots:
         QFETCH(bool, strip);
         QFETCH(QString, notice);
         const QString log = QFINDTESTDATA(QStringLiteral("fixtures/") + fixture);
-        QUdpSocket receiver;
-        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
-        QList<QByteArray> datagrams;
-        connect(&receiver, &QUdpSocket::readyRead, this, [&] {
-            while (receiver.hasPendingDatagrams())
-                datagrams.append(receiver.receiveDatagram().data());
-        });
+        quarvel::test::UdpReceiver receiver;
+        QVERIFY(receiver.isBound());
         quarvel::test::ReplayProcess replay(QStringLiteral(QUARVEL_REPLAY_BINARY));
         replay.start(options + QStringList{QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("--udp"),
-                                           QStringLiteral("127.0.0.1:%1").arg(receiver.localPort()), log});
+                                           receiver.target(), log});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), 30000);
         QCOMPARE(replay.exitCode(), 0);
         QList<QByteArray> expected = wireLinesOf(log, strip);
         if (!options.contains(QStringLiteral("-t")))
             expected << expected.last();
-        QTRY_COMPARE_WITH_TIMEOUT(datagrams, expected, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.datagrams(), expected, 30000);
         QCOMPARE(replay.messages(), QStringLiteral("quarvel-replay: %1\n").arg(notice));
     }
 
