@@ -30,6 +30,8 @@ QString unprintableFault(QByteArrayView line, qsizetype from, qsizetype firstCol
     return QString();
 }
 
+} // namespace
+
 // The parts of each message in several sentences, in the order they come: a part after
 // one missing, before the first, or a message left without its last part, is told.
 class GroupCheck
@@ -93,8 +95,6 @@ private:
     QHash<QByteArray, Open> m_open;
 };
 
-} // namespace
-
 QStringList sentenceFaults(QByteArrayView sentence, qsizetype firstColumn)
 {
     if (sentence.isEmpty())
@@ -149,46 +149,63 @@ LineFindings lineFindings(QByteArrayView line)
     return findings;
 }
 
-CheckReport checkLines(const LogLines &lines, const QList<LoadedFile> &files)
+LineCheck::LineCheck() = default;
+
+LineCheck::~LineCheck() = default;
+
+void LineCheck::beginFile(const QString &path)
 {
-    CheckReport report;
-    int listed = 0;
-    int line = 0;
-    for (const LoadedFile &file : files) {
-        const auto tell = [&](int number, const QString &what) {
-            if (++listed <= CheckReport::kListedMessages)
-                report.messages << QStringLiteral("Linha %1 de “%2”: %3.").arg(countText(number), file.path, what);
-        };
-        const auto warn = [&](const QList<std::pair<int, QString>> &warnings) {
-            for (const auto &[number, text] : warnings) {
-                ++report.groupWarnings;
-                tell(number, QStringLiteral("aviso, ") + text);
-            }
-        };
-        GroupCheck groups;
-        for (int number = 1; number <= file.lineCount; ++number, ++line) {
-            const QByteArray &text = lines.line(line);
-            const LogLine read = readLogLine(text);
-            if (read.comment) {
-                ++report.comments;
-                continue;
-            }
-            report.prefixed += read.prefix ? 1 : 0;
-            report.tagged += read.tagBlocks.isEmpty() ? 0 : 1;
-            const LineFindings findings = lineFindings(text);
-            if (!findings.errors.isEmpty()) {
-                ++report.errorLines;
-                tell(number, findings.errors.join(QStringLiteral("; ")));
-            }
-            for (const QString &warning : findings.warnings) {
-                ++report.longSentences;
-                tell(number, QStringLiteral("aviso, ") + warning);
-            }
-            warn(groups.see(number, read));
-        }
-        warn(groups.finish());
+    m_path = path;
+    m_number = 0;
+    m_groups = std::make_unique<GroupCheck>();
+}
+
+void LineCheck::tell(qint64 number, const QString &what)
+{
+    if (++m_listed <= CheckReport::kListedMessages)
+        m_report.messages << QStringLiteral("Linha %1 de “%2”: %3.").arg(countText(number), m_path, what);
+}
+
+void LineCheck::warnGroups(const QList<std::pair<int, QString>> &warnings)
+{
+    for (const auto &[number, text] : warnings) {
+        ++m_report.groupWarnings;
+        tell(number, QStringLiteral("aviso, ") + text);
     }
-    const int count = lines.count();
+}
+
+void LineCheck::see(QByteArrayView text)
+{
+    ++m_count;
+    const int number = ++m_number;
+    const LogLine read = readLogLine(text);
+    if (read.comment) {
+        ++m_report.comments;
+        return;
+    }
+    m_report.prefixed += read.prefix ? 1 : 0;
+    m_report.tagged += read.tagBlocks.isEmpty() ? 0 : 1;
+    const LineFindings findings = lineFindings(text);
+    if (!findings.errors.isEmpty()) {
+        ++m_report.errorLines;
+        tell(number, findings.errors.join(QStringLiteral("; ")));
+    }
+    for (const QString &warning : findings.warnings) {
+        ++m_report.longSentences;
+        tell(number, QStringLiteral("aviso, ") + warning);
+    }
+    warnGroups(m_groups->see(number, read));
+}
+
+void LineCheck::endFile()
+{
+    warnGroups(m_groups->finish());
+}
+
+CheckReport LineCheck::report() const
+{
+    CheckReport report = m_report;
+    const qint64 count = m_count;
     if (count == 0) {
         report.messages << QStringLiteral("Não há nenhuma linha para verificar.");
         return report;
@@ -212,9 +229,22 @@ CheckReport checkLines(const LogLines &lines, const QList<LoadedFile> &files)
         report.messages << QStringLiteral("Linhas com a hora do registrador antes da sentença: %1.").arg(countText(report.prefixed));
     if (report.tagged > 0)
         report.messages << QStringLiteral("Linhas com bloco de etiquetas NMEA 4.10: %1.").arg(countText(report.tagged));
-    if (listed > CheckReport::kListedMessages)
+    if (m_listed > CheckReport::kListedMessages)
         report.messages << QStringLiteral("Só as %1 primeiras mensagens estão listadas.").arg(countText(CheckReport::kListedMessages));
     return report;
+}
+
+CheckReport checkLines(const LogLines &lines, const QList<LoadedFile> &files)
+{
+    LineCheck check;
+    int line = 0;
+    for (const LoadedFile &file : files) {
+        check.beginFile(file.path);
+        for (int number = 1; number <= file.lineCount; ++number, ++line)
+            check.see(lines.line(line));
+        check.endFile();
+    }
+    return check.report();
 }
 
 } // namespace quarvel

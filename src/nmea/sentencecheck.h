@@ -6,6 +6,9 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
+#include <utility>
+
 
 namespace quarvel {
 
@@ -56,6 +59,38 @@ struct LineFindings
 };
 
 LineFindings lineFindings(QByteArrayView line);
+
+class GroupCheck;
+
+// The check of a log read one line at a time, each file's lines after those of the files
+// before it: a log of any length is checked without being held.
+class LineCheck
+{
+public:
+    LineCheck();
+    ~LineCheck();
+    LineCheck(const LineCheck &) = delete;
+    LineCheck &operator=(const LineCheck &) = delete;
+
+    // The lines seen from now on are this file's, numbered from 1.
+    void beginFile(const QString &path);
+    void see(QByteArrayView line);
+    // The file's messages still waiting for a part are told.
+    void endFile();
+    // What the lines seen so far, in every file, give.
+    CheckReport report() const;
+
+private:
+    void tell(qint64 number, const QString &what);
+    void warnGroups(const QList<std::pair<int, QString>> &warnings);
+
+    CheckReport m_report;
+    QString m_path;
+    std::unique_ptr<GroupCheck> m_groups;
+    qint64 m_count = 0;
+    int m_number = 0;
+    int m_listed = 0;
+};
 
 CheckReport checkLines(const LogLines &lines, const QList<LoadedFile> &files);
 

@@ -76,21 +76,19 @@ QString readFailureReason(int error)
     return systemErrorText(error);
 }
 
-LoadResult readLines(int fd, LineStore &store, const QString &path)
+LoadResult readLines(int fd, const LineSplitter::Sink &take, const QString &path)
 {
     LoadResult result;
     LineSplitter splitter(kMaxLineLength);
     const LineSplitter::Sink sink = [&](QByteArray &&line) {
-        if (!store.insertFront(std::move(line)))
+        if (!take(std::move(line)))
             return false;
         ++result.added;
         return true;
     };
-    // The store refuses a line for its count before its text.
     const auto stopped = [&] {
-        result.limit = splitter.lineTooLong() ? LoadLimit::LineLength
-            : store.isFull()                  ? LoadLimit::LineCount
-                                              : LoadLimit::TextSize;
+        if (splitter.lineTooLong())
+            result.limit = LoadLimit::LineLength;
         return result;
     };
 
@@ -124,6 +122,19 @@ LoadResult loadReplayFile(const QString &path, LineStore &store)
 
 LoadResult loadReplayFile(const QByteArray &name, const QString &path, LineStore &store)
 {
+    bool refused = false;
+    LoadResult result = readReplayFile(name, path, [&](QByteArray &&line) {
+        refused = !store.insertFront(std::move(line));
+        return !refused;
+    });
+    // The store refuses a line for its count before its text.
+    if (refused)
+        result.limit = store.isFull() ? LoadLimit::LineCount : LoadLimit::TextSize;
+    return result;
+}
+
+LoadResult readReplayFile(const QByteArray &name, const QString &path, const LineSplitter::Sink &sink)
+{
     if (name.isEmpty())
         failToOpen(path, QStringLiteral("nenhum caminho foi informado"));
     if (name.contains('\0'))
@@ -151,7 +162,7 @@ LoadResult loadReplayFile(const QByteArray &name, const QString &path, LineStore
         failToOpen(path, systemErrorText(errno));
     if (!S_ISREG(info.st_mode))
         failToOpen(path, notRegularReason(info.st_mode));
-    return readLines(file.get(), store, path);
+    return readLines(file.get(), sink, path);
 }
 
 QString linesText(int count)

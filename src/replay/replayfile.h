@@ -1,5 +1,7 @@
 #pragma once
 
+#include "replay/linesplitter.h"
+
 #include <QtGlobal>
 
 class QByteArray;
@@ -39,6 +41,12 @@ LoadResult loadReplayFile(const QString &path, LineStore &store);
 // The same for the file whose name is exactly these bytes, which need not be UTF-8 (a
 // name from the command line); path is how the messages show it.
 LoadResult loadReplayFile(const QByteArray &name, const QString &path, LineStore &store);
+
+// Opens the file as a load does and hands each of its lines to sink, in file order, as
+// it reads them: a file of any length is read without being held. added counts the
+// lines the sink took; the read stops at a line that is too long (limit LineLength) and
+// where the sink returns false.
+LoadResult readReplayFile(const QByteArray &name, const QString &path, const LineSplitter::Sink &sink);
 
 // What the user is told when a load of the file at path stopped at a bound; empty
 // when it did not.

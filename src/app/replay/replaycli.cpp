@@ -138,18 +138,36 @@ QStringList linesTooLongForUdp(const LineStore &store)
     return texts;
 }
 
-// Loads every file, in order, into the one store, as the window's loads do.
-QList<LoadedFile> loadFiles(const QStringList &files, LineStore &store, Console &console)
+// Reads every file, in order: into the one store, as the window's loads do, up to its
+// bounds; and, with a check, each file to its end, every line checked, whatever the
+// store holds.
+void readFiles(const QStringList &files, LineStore *store, LineCheck *check, Console &console)
 {
-    QList<LoadedFile> loaded;
     for (const QString &file : files) {
         const QString path = shownArgument(file);
-        const LoadResult result = loadReplayFile(argumentBytes(file), path, store);
-        if (result.limit != LoadLimit::None)
-            console.message(loadLimitText(result, path));
-        loaded.append(LoadedFile{path, result.added});
+        if (check)
+            check->beginFile(path);
+        LoadResult stored;
+        bool refused = store == nullptr;
+        const LoadResult read = readReplayFile(argumentBytes(file), path, [&](QByteArray &&line) {
+            if (check)
+                check->see(line);
+            if (!refused) {
+                refused = !store->insertFront(std::move(line));
+                stored.added += refused ? 0 : 1;
+            }
+            return check != nullptr || !refused;
+        });
+        if (check)
+            check->endFile();
+        // The store refuses a line for its count before its text.
+        if (store && refused) {
+            stored.limit = store->isFull() ? LoadLimit::LineCount : LoadLimit::TextSize;
+            console.message(loadLimitText(stored, path));
+        }
+        if (read.limit == LoadLimit::LineLength)
+            console.message(loadLimitText(read, path));
     }
-    return loaded;
 }
 
 // What a clock is, as the user is told it.
@@ -196,19 +214,21 @@ std::optional<LogClock> logClockFor(const ReplayOptions &options, const LineStor
 }
 
 // Tells what --check found; the number of lines with an error.
-int reportCheck(const LineStore &store, const QList<LoadedFile> &loaded, Console &console)
+int reportCheck(const LineCheck &check, Console &console)
 {
-    const CheckReport report = checkLines(store, loaded);
+    const CheckReport report = check.report();
     for (const QString &message : report.messages)
         console.message(message);
     return report.errorLines;
 }
 
-// --check without outputs: the check alone.
-int checkOnly(const ReplayOptions &options, LineStore &store, Console &console)
+// --check without outputs: the check alone, of every line, nothing held.
+int checkOnly(const ReplayOptions &options, Console &console)
 {
     try {
-        return reportCheck(store, loadFiles(options.files, store, console), console) == 0 ? kDone : kCannotStart;
+        LineCheck check;
+        readFiles(options.files, nullptr, &check, console);
+        return reportCheck(check, console) == 0 ? kDone : kCannotStart;
     } catch (const Error &error) {
         console.message(userMessage(error, MessageForm::Sentence));
     }
@@ -261,9 +281,10 @@ bool prepare(const ReplayOptions &options, LineStore &store, Console &console, Q
 {
     try {
         raiseOpenFilesLimit(console);
-        const QList<LoadedFile> loaded = loadFiles(options.files, store, console);
+        LineCheck check;
+        readFiles(options.files, &store, options.check ? &check : nullptr, console);
         if (options.check)
-            reportCheck(store, loaded, console);
+            reportCheck(check, console);
         const std::optional<LogClock> logClock = logClockFor(options, store, console);
         auto *clock = new MonotonicClock(&owner);
         auto *replayer = new Replayer(store, options.logTime ? std::chrono::milliseconds(0) : options.interval,
@@ -291,9 +312,9 @@ int replay(const ReplayOptions &options, ErrorWriter &errors)
     // that comes while they are made or let go still lets all of them go; the console,
     // which clears its status line, last.
     Console console(!options.quiet, errors);
-    LineStore store;
     if (options.outputCount() == 0)
-        return checkOnly(options, store, console);
+        return checkOnly(options, console);
+    LineStore store;
     std::optional<StopSignals> stopSignals;
     try {
         stopSignals.emplace();

@@ -250,6 +250,15 @@ private slots:
         QTest::newRow("twenty listed, then the count")
             << fix("120000") << many << 1
             << listed + QStringList{"Linhas com erro: 25 de 30.", "Só as 20 primeiras mensagens estão listadas."};
+        // Past the 32.767 lines the window's store holds, every line is still checked.
+        QList<QByteArray> past(40'000, kGsa);
+        QTest::newRow("past the store's bound") << fix("120000") << past << 0
+                                                << QStringList{"As 40.005 linhas são sentenças NMEA 0183 válidas."};
+        past.last() = "$GPTXT,no checksum";
+        QTest::newRow("a bad line past the store's bound")
+            << fix("120000") << past << 1
+            << QStringList{"Linha 40.000 de “SECOND”: sem a soma de verificação “*hh” no fim.",
+                           "Linhas com erro: 1 de 40.005."};
     }
 
     void checkOnly()
