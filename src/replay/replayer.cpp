@@ -96,9 +96,9 @@ void Replayer::start()
 
 void Replayer::tick()
 {
-    std::optional<QByteArray> line = takeNextLine(m_store, m_lineCursor);
+    std::optional<QByteArray> line = takeNextLine(m_cursor);
     while (m_strip && line && readLogLine(*line).comment)
-        line = takeNextLine(m_store, m_lineCursor);
+        line = takeNextLine(m_cursor);
     if (line)
         m_shown = *line;
     // Stripped, a log of comments alone has nothing to send: its cycle is the wrap tick alone.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nmea/logclock.h"
+#include "replay/replaytick.h"
 
 #include <QByteArray>
 #include <QList>
@@ -92,6 +93,7 @@ private:
     qint64 m_ticksToSend = 0;
     qint64 m_ticks = 0;
     qint16 m_lineCursor = 0;
+    StoreCursor m_cursor{m_store, m_lineCursor};
     // The line on show: what every tick sends, the wrap tick again.
     QByteArray m_shown;
 };

@@ -4,14 +4,31 @@
 
 namespace quarvel {
 
+std::optional<QByteArray> StoreCursor::next()
+{
+    if (m_lineCursor == 0)
+        return std::nullopt;
+    --m_lineCursor;
+    return m_store.at(m_lineCursor);
+}
+
+void StoreCursor::rewind()
+{
+    m_lineCursor = static_cast<qint16>(m_store.count());
+}
+
+std::optional<QByteArray> takeNextLine(LineSource &source)
+{
+    std::optional<QByteArray> line = source.next();
+    if (!line)
+        source.rewind();
+    return line;
+}
+
 std::optional<QByteArray> takeNextLine(const LineStore &store, qint16 &lineCursor)
 {
-    if (lineCursor > 0) {
-        --lineCursor;
-        return store.at(lineCursor);
-    }
-    lineCursor = static_cast<qint16>(store.count());
-    return std::nullopt;
+    StoreCursor cursor(store, lineCursor);
+    return takeNextLine(cursor);
 }
 
 QByteArray wireLine(QByteArrayView shown)

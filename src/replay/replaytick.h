@@ -15,10 +15,43 @@ class LineStore;
 inline constexpr int kIndicatorDark = 222222;
 inline constexpr int kIndicatorBright = 777777;
 
-// One step of the replay cycle. While lines of the cycle remain, returns the next one
-// (the line at lineCursor - 1) and counts it off. Once the cycle has shown every line
-// it returns nothing and rewinds lineCursor to the store's count: that wrap tick
-// re-sends the line already on show. Constant time whatever the store's size.
+// The lines a cycle steps through, one at a time, in load order: the lines of a store,
+// or of files read as they play.
+class LineSource
+{
+public:
+    virtual ~LineSource() = default;
+
+    // The next line; nothing once every line has been given.
+    virtual std::optional<QByteArray> next() = 0;
+    // The next line is the first again.
+    virtual void rewind() = 0;
+};
+
+// The store's lines from the cursor down: the line at lineCursor - 1 comes next, and the
+// cursor counts it off; rewound, the cursor is the store's count again.
+class StoreCursor : public LineSource
+{
+public:
+    StoreCursor(const LineStore &store, qint16 &lineCursor)
+        : m_store(store)
+        , m_lineCursor(lineCursor)
+    {
+    }
+
+    std::optional<QByteArray> next() override;
+    void rewind() override;
+
+private:
+    const LineStore &m_store;
+    qint16 &m_lineCursor;
+};
+
+// One step of the replay cycle. While lines of the cycle remain, returns the next one.
+// Once the cycle has shown every line it returns nothing and rewinds the source: that
+// wrap tick re-sends the line already on show.
+std::optional<QByteArray> takeNextLine(LineSource &source);
+// The same over the store, from lineCursor; constant time whatever the store's size.
 std::optional<QByteArray> takeNextLine(const LineStore &store, qint16 &lineCursor);
 
 // The indicator's next colour: dark becomes bright, anything else dark.
