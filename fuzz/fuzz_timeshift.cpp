@@ -1,8 +1,8 @@
-// Moving a line's time: whatever the bytes and the offset, a line that is not a sentence
-// with a valid checksum and a time to move comes back byte for byte, a moved time keeps
-// the line's length and its fields, the checksum stays valid, and no offset changes
-// nothing but the case of the checksum's letters.
+// Setting a line's times to a moment: whatever the bytes and the moment, a line with no
+// time to set comes back as nothing, a sentence with a valid checksum keeps it valid, a
+// set sentence keeps its fields and its type, and its time is one.
 
+#include "nmea/lineclock.h"
 #include "nmea/sentence.h"
 #include "nmea/timeshift.h"
 
@@ -12,41 +12,38 @@
 
 using namespace quarvel;
 
-namespace {
-
-bool shiftsTime(QByteArrayView type)
-{
-    return type == "RMC" || type == "GGA" || type == "GLL" || type == "ZDA" || type == "GNS";
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // The first eight bytes are the offset, up to about 30 years either way.
+    // The first eight bytes are the moment, from 2001 to about 2286, when Unix time has ten digits.
     if (size < 8)
         return 0;
-    int64_t raw = 0;
+    uint64_t raw = 0;
     std::memcpy(&raw, data, sizeof raw);
-    const std::chrono::milliseconds offset(raw % 1'000'000'000'000);
+    const std::chrono::microseconds wall(1'000'000'000'000'000 + qint64(raw % 9'000'000'000'000'000));
     const QByteArray line(reinterpret_cast<const char *>(data + 8), qsizetype(size - 8));
 
-    const QByteArray shifted = shiftedLine(line, offset);
-    const Sentence before(line);
-    const Sentence after(shifted);
-    const std::optional<int> timeIndex = timeFieldOf(before.type());
-    const bool timed = shiftsTime(before.type()) && before.checksumValid() && parseFieldTime(before.field(*timeIndex));
-
-    if (!timed && shifted != line)
-        std::abort();
-    if (before.checksumValid() && !after.checksumValid())
-        std::abort();
-    if (shifted == line)
+    const std::optional<QByteArray> stamped = stampedLine(line, wall);
+    if (!stamped)
         return 0;
-    if (shifted.size() != line.size() || shifted.count(',') != line.count(',') || shifted[0] != line[0]
-        || after.type() != before.type() || !parseFieldTime(after.field(*timeIndex)))
+    const LogLine before = readLogLine(line);
+    const LogLine after = readLogLine(*stamped);
+    if (before.comment || after.comment || bool(before.prefix) != bool(after.prefix)
+        || before.tagBlocks.size() != after.tagBlocks.size())
         std::abort();
-    if (offset.count() == 0 && shifted.first(shifted.size() - 2) != line.first(line.size() - 2))
+    for (qsizetype i = 0; i < before.tagBlocks.size(); ++i) {
+        if (before.tagBlocks[i].checksumValid() && !after.tagBlocks[i].checksumValid())
+            std::abort();
+    }
+    const Sentence sentenceBefore(before.sentence);
+    const Sentence sentenceAfter(after.sentence);
+    if (sentenceBefore.checksumValid() && !sentenceAfter.checksumValid())
+        std::abort();
+    if (after.sentence == before.sentence)
+        return 0;
+    const std::optional<int> timeIndex = timeFieldOf(sentenceBefore.type());
+    if (!timeIndex || after.sentence.size() != before.sentence.size()
+        || after.sentence.count(',') != before.sentence.count(',') || sentenceAfter.type() != sentenceBefore.type()
+        || !parseFieldTime(sentenceAfter.field(*timeIndex)))
         std::abort();
     return 0;
 }

@@ -81,8 +81,10 @@ TagBlock parseTagBlock(QByteArrayView text)
         const QByteArrayView field = text.sliced(start, comma - start);
         if (field.size() >= 2 && field[1] == ':') {
             const QByteArrayView value = field.sliced(2);
-            if (field[0] == 'c' && !block.unixMs)
+            if (field[0] == 'c' && !block.unixMs) {
                 block.unixMs = unixMsOf(value);
+                block.unixSpan = {start + 2, value.size()};
+            }
             else if (field[0] == 'g' && !block.group)
                 block.group = groupOf(value);
         }

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 
 #include <optional>
+#include <utility>
 
 namespace quarvel {
 
@@ -26,6 +27,8 @@ struct TagBlock
     int computedChecksum = 0;
     // "c:", Unix time in seconds, or in milliseconds when written with 13 digits.
     std::optional<qint64> unixMs;
+    // Where that "c:" value starts in text, and how long it is.
+    std::pair<qsizetype, qsizetype> unixSpan{0, 0};
     std::optional<TagGroup> group;
 
     bool checksumValid() const { return hasChecksum && writtenChecksum == computedChecksum; }

@@ -1,28 +1,22 @@
 #pragma once
 
-#include "nmea/loglines.h"
-
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <chrono>
-
-class QDateTime;
-
+#include <optional>
 
 namespace quarvel {
 
-struct LogClock;
-
-// Moves the time fields of RMC, GGA, GLL, ZDA and GNS, and the dates of RMC and ZDA, by
-// one offset, and writes the sentence's checksum anew; the time keeps every decimal it
-// was written with. A line whose checksum is wrong, or that has none, a time that is no
-// time, a sentence whose date is no date (290299), and a maker's own sentence ($P...)
-// are left as they are, as is every other line.
-QByteArray shiftedLine(const QByteArray &line, std::chrono::milliseconds offset);
-
-// The offset, in whole seconds, that gives the log's first epoch the present time and
-// date. The date is the one the log's first dated sentence (RMC, ZDA) carries, taken
-// back to the first epoch by the log's clock; a log without dates is moved by time of day.
-std::chrono::milliseconds offsetToNow(const LogLines &lines, const LogClock &clock, const QDateTime &nowUtc);
+// The line as it leaves at wallUtc (since 1970, UTC), every time it carries set to that
+// moment, each floored to its own precision, so no time is later than the line's leaving:
+// the time fields of RMC, GGA, GLL, ZDA, GNS, GBS, GST and GRS, with every decimal they
+// were written with, and the dates of RMC and ZDA, the sentence's checksum written anew;
+// a tag block's "c:", in seconds or milliseconds as it was, with the tag block's checksum
+// written anew; a logger's prefix, ISO 8601 in its own zone or Unix seconds, in its own
+// form. A sentence whose checksum is wrong or missing, a time that is no time, a sentence
+// whose date is no date (290299) and a maker's own sentence ($P...) are left as they
+// are, as is a tag block whose checksum is wrong. Nothing when the line has no time to set.
+std::optional<QByteArray> stampedLine(QByteArrayView line, std::chrono::microseconds wallUtc);
 
 } // namespace quarvel

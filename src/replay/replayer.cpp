@@ -61,12 +61,9 @@ void Replayer::paceByLog(const LogClock &clock, double rate)
     m_ticksToSend = m_cycles * clock.epochs.size();
 }
 
-void Replayer::moveToNow(const LogClock &clock)
+void Replayer::moveToNow()
 {
-    m_timeOffset = offsetToNow(m_store, clock, m_clock.wallNow());
-    // Without the log's pace, a cycle lasts its ticks; never less than the log's own
-    // span, though, or a log played faster than it was recorded would step back at a wrap.
-    m_cycleLength = m_logClock ? clock.passLength : std::max(std::chrono::milliseconds(m_interval * m_cycleTicks), clock.passLength);
+    m_toNow = true;
 }
 
 void Replayer::stripLoggerParts()
@@ -103,11 +100,12 @@ void Replayer::tick()
         m_shown = *line;
     // Stripped, a log of comments alone has nothing to send: its cycle is the wrap tick alone.
     if (!m_strip || m_cycleTicks > 1) {
-        const QByteArray wire = wireLineFor(m_shown, m_ticks / m_cycleTicks);
+        const QByteArray wire = wireLineFor(m_shown, wallNow());
         for (Output *output : std::as_const(m_outputs))
             output->send(wire);
     }
     ++m_ticks;
+    tellIfNothingMoved(m_cycleTicks);
     showStatus(!line);
     endIfLastCycle();
 }
@@ -120,28 +118,53 @@ void Replayer::tickByLog()
         ++m_ticks;
     const qsizetype epochs = m_logClock->epochs.size();
     const Epoch &epoch = m_logClock->epochs[m_ticks % epochs];
+    // Every line of the epoch leaves at one moment, and carries it.
+    const std::chrono::microseconds wall = wallNow();
     QList<QByteArray> wireLines;
     wireLines.reserve(epoch.lineCount);
     for (int line = epoch.firstLine; line < epoch.firstLine + epoch.lineCount; ++line) {
         const QByteArray &text = m_store.line(line);
         if (!m_strip || !readLogLine(text).comment)
-            wireLines.append(wireLineFor(text, m_ticks / epochs));
+            wireLines.append(wireLineFor(text, wall));
     }
     if (!wireLines.isEmpty()) {
         for (Output *output : std::as_const(m_outputs))
             output->sendEpoch(wireLines);
     }
     ++m_ticks;
+    tellIfNothingMoved(epochs);
     showStatus(false);
     endIfLastCycle();
     if (m_ticksToSend == 0 || m_ticks < m_ticksToSend)
         m_grid->tickAt(epochDue(m_ticks));
 }
 
-QByteArray Replayer::wireLineFor(const QByteArray &line, qint64 cycle) const
+QByteArray Replayer::wireLineFor(const QByteArray &line, std::chrono::microseconds wallUtc)
 {
     const QByteArray sent = m_strip ? readLogLine(line).sentence.toByteArray() : line;
-    return wireLine(m_timeOffset ? shiftedLine(sent, *m_timeOffset + cycle * m_cycleLength) : sent);
+    if (!m_toNow)
+        return wireLine(sent);
+    const std::optional<QByteArray> stamped = stampedLine(sent, wallUtc);
+    m_movedAny = m_movedAny || stamped;
+    return wireLine(stamped.value_or(sent));
+}
+
+std::chrono::microseconds Replayer::wallNow() const
+{
+    return std::chrono::milliseconds(m_clock.wallNow().toMSecsSinceEpoch());
+}
+
+void Replayer::tellIfNothingMoved(qint64 firstPassTicks)
+{
+    if (!m_toNow || m_firstPassDone || m_ticks < firstPassTicks)
+        return;
+    m_firstPassDone = true;
+    if (!m_movedAny) {
+        m_report.message(QStringLiteral("Com “--now”, nenhuma linha do registro tem um horário que se possa levar ao "
+                                        "presente (%1 com soma de verificação válida, “c:” de um bloco de marcação "
+                                        "ou a hora do registrador): as linhas saem como estão.")
+                             .arg(timeBearingTypesText()));
+    }
 }
 
 std::chrono::nanoseconds Replayer::epochDue(qint64 n) const

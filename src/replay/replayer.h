@@ -39,11 +39,10 @@ public:
     // second later, and a cycle is a pass through it. An epoch handled so late that the
     // next is due too is left out, as a missed tick is. Before start().
     void paceByLog(const LogClock &clock, double rate);
-    // The sentences' times and dates moved so that the first epoch carries the clock's
-    // present time of day, and on
-    // by a cycle's length at each new cycle, so time never steps back at a wrap. After
-    // paceByLog(), if that is called, and before start().
-    void moveToNow(const LogClock &clock);
+    // Every time and date a line carries set to the moment its epoch (without the log's
+    // pace, the line) leaves, by the clock's wall time: the same for every line of an
+    // epoch. A log in which the first pass found nothing to set says so once. Before start().
+    void moveToNow();
 
     // Only the sentences go out: the logger's time and the tag blocks are cut off, and a
     // "#" comment line is not sent at all; without the log's pace it takes no tick either,
@@ -62,8 +61,11 @@ signals:
 private:
     void tick();
     void tickByLog();
-    // The line as it goes out in that cycle, its times moved with moveToNow().
-    QByteArray wireLineFor(const QByteArray &line, qint64 cycle) const;
+    // The line as it goes out at that wall time, its times set with moveToNow().
+    QByteArray wireLineFor(const QByteArray &line, std::chrono::microseconds wallUtc);
+    // With moveToNow(): said once, after the first pass, when no line had a time to set.
+    void tellIfNothingMoved(qint64 firstPassTicks);
+    std::chrono::microseconds wallNow() const;
     void endIfLastCycle();
     // When the nth epoch since start is due, on the grid.
     std::chrono::nanoseconds epochDue(qint64 n) const;
@@ -84,9 +86,10 @@ private:
     qint64 m_cycles = 0;
     std::optional<LogClock> m_logClock;
     double m_rate = 1;
-    // With moveToNow: the offset of the first cycle, and how far each cycle moves on.
-    std::optional<std::chrono::milliseconds> m_timeOffset;
-    std::chrono::milliseconds m_cycleLength{0};
+    bool m_toNow = false;
+    // With moveToNow: a line of the first pass had a time that was set.
+    bool m_movedAny = false;
+    bool m_firstPassDone = false;
     bool m_strip = false;
     // Without the log's pace: a tick per line sent and the wrap tick.
     qint64 m_cycleTicks = 0;

@@ -293,8 +293,8 @@ bool prepare(const ReplayOptions &options, LineStore &store, Console &console, Q
             replayer->paceByLog(*logClock, options.rate);
         if (options.strip)
             replayer->stripLoggerParts();
-        if (options.now && logClock)
-            replayer->moveToNow(*logClock);
+        if (options.now)
+            replayer->moveToNow();
         openOutputs(options, store, *replayer, console, &owner);
         QObject::connect(replayer, &Replayer::finished, &owner, [] { QCoreApplication::exit(kDone); });
         replayer->start();

@@ -1,5 +1,5 @@
 // quarvel-replay's reading of a log by its own clock, without the program: the epochs
-// and when each is due, the times and dates moved to the present, and the sentence check.
+// and when each is due, the times and dates set to the moment a line leaves, and the sentence check.
 
 #include "nmea/logclock.h"
 #include "nmea/sentencecheck.h"
@@ -119,54 +119,128 @@ private slots:
         QVERIFY(!LogClock::of(store));
     }
 
-    void shiftsTimesAndDates_data()
+    // Every time a line carries set to the moment it leaves, floored to the precision
+    // it was written with: never later than that moment.
+    void stampsTimesAndDates_data()
     {
         QTest::addColumn<QByteArray>("line");
-        QTest::addColumn<qint64>("offset");
-        QTest::addColumn<QByteArray>("shifted");
-        QTest::newRow("RMC, a day and an hour on") << rmc("123519", "230394") << qint64((24 + 1) * 3600'000)
-                                                   << rmc("133519", "240394");
-        QTest::newRow("RMC across a year's end") << rmc("235959", "311299") << qint64(1000) << rmc("000000", "010100");
-        QTest::newRow("RMC across a leap day") << rmc("120000", "280224") << qint64(24 * 3600'000) << rmc("120000", "290224");
-        QTest::newRow("RMC back a day") << rmc("000001", "010126") << qint64(-2000) << rmc("235959", "311225");
-        // 80 is 1980, twenty years before the leap day of 2000; 2080 would reach 2100, which has none.
-        QTest::newRow("RMC of 1980, twenty years on") << rmc("120000", "010380") << qint64(7305) * 24 * 3600'000
-                                                      << rmc("120000", "010300");
-        QTest::newRow("RMC without a date") << nmea("GPRMC,123519,V,,,,,,,,,,N") << qint64(1000)
-                                            << nmea("GPRMC,123520,V,,,,,,,,,,N");
-        QTest::newRow("GGA keeps its decimals") << gga("123519.50") << qint64(1250) << gga("123520.75");
-        QTest::newRow("GGA with three decimals") << gga("123519.001") << qint64(-2) << gga("123518.999");
-        QTest::newRow("GGA without decimals, rounded") << gga("123519") << qint64(1500) << gga("123521");
-        QTest::newRow("GGA past midnight") << gga("235959.9") << qint64(200) << gga("000000.1");
-        QTest::newRow("GLL, time after the position") << nmea("GPGLL,4916.45,N,12311.12,W,225444,A,A") << qint64(60'000)
-                                                      << nmea("GPGLL,4916.45,N,12311.12,W,225544,A,A");
-        QTest::newRow("ZDA, time and date") << nmea("GPZDA,235959.00,31,12,2025,-03,00") << qint64(2000)
-                                            << nmea("GPZDA,000001.00,01,01,2026,-03,00");
-        QTest::newRow("GNS") << nmea("GNGNS,014035.00,4332.69262,S,17235.48549,E,RR,13,0.9,25.63,11.24,,*70")
-                             << qint64(1000) << nmea("GNGNS,014036.00,4332.69262,S,17235.48549,E,RR,13,0.9,25.63,11.24,,*70");
-        QTest::newRow("a lower-case checksum is good") << QByteArray("$GPGGA,120000,,,,,0,00,,,,,,,h*0d") << qint64(1000)
-                                                       << nmea("GPGGA,120001,,,,,0,00,,,,,,,h");
-        QTest::newRow("another talker") << nmea("GNRMC,120000,A,,,,,,221226,,,A") << qint64(1000)
-                                        << nmea("GNRMC,120001,A,,,,,,221226,,,A");
-        // Past the millisecond, the digits are carried as they were: whole milliseconds
-        // of offset do not change them.
-        QTest::newRow("GGA with six decimals") << gga("123519.123456") << qint64(1000) << gga("123520.123456");
-        QTest::newRow("GGA with six decimals, past midnight") << gga("235959.999999") << qint64(1) << gga("000000.000999");
-        QTest::newRow("RMC with six decimals, across a day")
-            << rmc("235959.500001", "311226") << qint64(500) << rmc("000000.000001", "010127");
-        QTest::newRow("GGA with four decimals, by a millisecond") << gga("120000.0005") << qint64(-1) << gga("115959.9995");
-        QTest::newRow("ZDA moved before the year 1 is left as it is")
-            << nmea("GPZDA,000001.00,01,01,0001,00,00") << qint64(-2000) << nmea("GPZDA,000001.00,01,01,0001,00,00");
-        QTest::newRow("ZDA with a date left empty") << nmea("GPZDA,120000.00,,,,,") << qint64(1000)
-                                                    << nmea("GPZDA,120001.00,,,,,");
+        QTest::addColumn<QDateTime>("wall");
+        QTest::addColumn<int>("microseconds");
+        QTest::addColumn<QByteArray>("stamped");
+        const QDateTime noon(QDate(2026, 12, 31), QTime(12, 0, 0, 999), Qt::UTC);
+        QTest::newRow("no decimals, floored") << gga("083519") << noon << 0 << gga("120000");
+        QTest::newRow("one decimal, floored") << gga("083519.5") << noon << 0 << gga("120000.9");
+        QTest::newRow("two decimals, floored") << gga("083519.50") << noon << 0 << gga("120000.99");
+        QTest::newRow("three decimals") << gga("083519.500") << noon << 0 << gga("120000.999");
+        QTest::newRow("four decimals, floored") << gga("083519.5000") << noon << 876 << gga("120000.9998");
+        QTest::newRow("six decimals keep the microseconds") << gga("083519.500000") << noon << 876 << gga("120000.999876");
+        QTest::newRow("past the microsecond, zeros") << gga("083519.5000000") << noon << 876 << gga("120000.9998760");
+        const QDateTime morning(QDate(2026, 12, 31), QTime(8, 30, 5, 250), Qt::UTC);
+        QTest::newRow("RMC, time and date") << rmc("123519", "230394") << morning << 123 << rmc("083005", "311226");
+        QTest::newRow("RMC past midnight, the next day")
+            << rmc("235959.9", "311226") << QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0, 50), Qt::UTC) << 0
+            << rmc("000000.0", "010127");
+        QTest::newRow("RMC a moment before midnight stays on its day")
+            << rmc("120000.00", "010126") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999), Qt::UTC) << 999
+            << rmc("235959.99", "311226");
+        QTest::newRow("RMC across a leap day") << rmc("120000", "280224")
+                                               << QDateTime(QDate(2028, 2, 29), QTime(1, 2, 3), Qt::UTC) << 0
+                                               << rmc("010203", "290228");
+        QTest::newRow("RMC without a date") << nmea("GPRMC,123519,V,,,,,,,,,,N") << morning << 0
+                                            << nmea("GPRMC,083005,V,,,,,,,,,,N");
+        QTest::newRow("GLL, time after the position") << nmea("GPGLL,4916.45,N,12311.12,W,225444,A,A") << morning << 0
+                                                      << nmea("GPGLL,4916.45,N,12311.12,W,083005,A,A");
+        QTest::newRow("ZDA, time and date") << nmea("GPZDA,235959.00,31,12,1999,-03,00") << morning << 0
+                                            << nmea("GPZDA,083005.25,31,12,2026,-03,00");
+        QTest::newRow("ZDA with a date left empty") << nmea("GPZDA,120000.00,,,,,") << morning << 0
+                                                    << nmea("GPZDA,083005.25,,,,,");
+        QTest::newRow("GNS") << nmea("GNGNS,014035.00,4332.69262,S,17235.48549,E,RR,13,0.9,25.63,11.24,,") << morning << 0
+                             << nmea("GNGNS,083005.25,4332.69262,S,17235.48549,E,RR,13,0.9,25.63,11.24,,");
+        QTest::newRow("GBS") << nmea("GPGBS,120000,0.9,0.8,2.1,,,,") << morning << 0
+                             << nmea("GPGBS,083005,0.9,0.8,2.1,,,,");
+        QTest::newRow("GST") << nmea("GPGST,120000.00,1.2,0.7,0.5,45.0,0.6,0.6,1.1") << morning << 0
+                             << nmea("GPGST,083005.25,1.2,0.7,0.5,45.0,0.6,0.6,1.1");
+        QTest::newRow("GRS") << nmea("GPGRS,120000,1,0.1,-0.2,0.1,,,,,,,,,") << morning << 0
+                             << nmea("GPGRS,083005,1,0.1,-0.2,0.1,,,,,,,,,");
+        QTest::newRow("a lower-case checksum is good") << QByteArray("$GPGGA,120000,,,,,0,00,,,,,,,h*0d") << morning << 0
+                                                       << nmea("GPGGA,083005,,,,,0,00,,,,,,,h");
+        QTest::newRow("another talker") << nmea("GNRMC,120000,A,,,,,,221226,,,A") << morning << 0
+                                        << nmea("GNRMC,083005,A,,,,,,221226,,,A");
+        // 2026-12-31 08:30:05.250 UTC is 1798705805 s, 1798705805250 ms.
+        QTest::newRow("tag block c: in seconds, and its sentence")
+            << "\\s:r3669,c:1700000000*42\\" + gga("120000") << morning << 0
+            << "\\s:r3669,c:1798705805*4C\\" + gga("083005");
+        QTest::newRow("tag block c: in milliseconds")
+            << "\\c:1700000000123,s:r1*49\\" + kGsv1 << morning << 0 << "\\c:1798705805250,s:r1*40\\" + kGsv1;
+        QTest::newRow("tag block without a checksum stays without")
+            << "\\c:1700000000\\" + kGsv1 << morning << 0 << "\\c:1798705805\\" + kGsv1;
+        QTest::newRow("tag block with a wrong checksum left, its sentence set")
+            << "\\c:1700000000*00\\" + gga("120000") << morning << 0 << "\\c:1700000000*00\\" + gga("083005");
+        QTest::newRow("Unix prefix with decimals") << "1700000000.123456 " + gga("120000") << morning << 123
+                                                   << "1798705805.250123 " + gga("083005");
+        QTest::newRow("Unix prefix of nine digits, a tab") << "999999999\t" + kGsv1 << morning << 0
+                                                           << "1798705805\t" + kGsv1;
+        QTest::newRow("ISO prefix in UTC") << "2023-11-14T22:13:20.123Z " + gga("221320.12") << morning << 999
+                                           << "2026-12-31T08:30:05.250Z " + gga("083005.25");
+        QTest::newRow("ISO prefix in its own zone, a comma, six decimals")
+            << "2023-11-14T23:13:20,123456+01:00 " + kGsv1 << morning << 7
+            << "2026-12-31T09:30:05,250007+01:00 " + kGsv1;
+        QTest::newRow("ISO prefix west of Greenwich, the day before")
+            << "2023-11-14T19:13:20-0300 " + kGsv1 << QDateTime(QDate(2027, 1, 1), QTime(1, 0, 0), Qt::UTC) << 0
+            << "2026-12-31T22:00:00-0300 " + kGsv1;
+        QTest::newRow("ISO prefix without a zone") << "2023-11-14T22:13:20 " + kGsv1 << morning << 0
+                                                   << "2026-12-31T08:30:05 " + kGsv1;
+        QTest::newRow("a prefix before a maker's sentence, which stays")
+            << "1700000000 " + nmea("PGRMC,123519,A") << morning << 0 << "1798705805 " + nmea("PGRMC,123519,A");
+        QTest::newRow("prefix, tag block and sentence")
+            << "2023-11-14T22:13:20Z \\s:r3669,c:1700000000*42\\" + rmc("221320", "141123") << morning << 0
+            << "2026-12-31T08:30:05Z \\s:r3669,c:1798705805*4C\\" + rmc("083005", "311226");
     }
 
-    void shiftsTimesAndDates()
+    void stampsTimesAndDates()
     {
         QFETCH(QByteArray, line);
-        QFETCH(qint64, offset);
-        QFETCH(QByteArray, shifted);
-        QCOMPARE(shiftedLine(line, std::chrono::milliseconds(offset)), shifted);
+        QFETCH(QDateTime, wall);
+        QFETCH(int, microseconds);
+        QFETCH(QByteArray, stamped);
+        const std::chrono::microseconds at(wall.toMSecsSinceEpoch() * 1000 + microseconds);
+        QCOMPARE(stampedLine(line, at), std::optional<QByteArray>(stamped));
+    }
+
+    // Whatever the precision, the time written is the wall time's or just before it, by
+    // less than the field's last decimal.
+    void neverLaterThanTheWallTime_data()
+    {
+        QTest::addColumn<QTime>("wall");
+        QTest::addColumn<int>("microseconds");
+        QTest::newRow("on the second") << QTime(12, 0, 0) << 0;
+        QTest::newRow("half a millisecond past") << QTime(12, 0, 0, 999) << 500;
+        QTest::newRow("the last microsecond of the day") << QTime(23, 59, 59, 999) << 999;
+        QTest::newRow("half a second") << QTime(0, 0, 0, 500) << 0;
+    }
+
+    void neverLaterThanTheWallTime()
+    {
+        QFETCH(QTime, wall);
+        QFETCH(int, microseconds);
+        const qint64 dayUs = qint64(QDateTime(QDate(2026, 12, 31), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()) * 1000;
+        const qint64 wallUs = qint64(wall.msecsSinceStartOfDay()) * 1000 + microseconds;
+        for (int decimals = 0; decimals <= 6; ++decimals) {
+            const QByteArray field = "120000" + (decimals ? '.' + QByteArray(decimals, '0') : QByteArray());
+            const std::optional<QByteArray> stamped = stampedLine(rmc(field, "010126"), std::chrono::microseconds(dayUs + wallUs));
+            QVERIFY(stamped);
+            const QList<QByteArray> fields = stamped->split(',');
+            QCOMPARE(fields[9], QByteArray("311226"));
+            const QByteArray &text = fields[1];
+            qint64 writtenUs = ((text.first(2).toLongLong() * 60 + text.sliced(2, 2).toLongLong()) * 60
+                                + text.sliced(4, 2).toLongLong()) * 1'000'000;
+            if (decimals)
+                writtenUs += text.sliced(7).leftJustified(6, '0').toLongLong();
+            qint64 step = 1'000'000;
+            for (int i = 0; i < decimals; ++i)
+                step /= 10;
+            QVERIFY2(writtenUs <= wallUs && wallUs - writtenUs < step, text.constData());
+        }
     }
 
     void leavesLinesAlone_data()
@@ -180,12 +254,13 @@ private slots:
         QTest::newRow("a time of letters") << nmea("GPGGA,12h00m,,,,,0,00,,,,,,,");
         QTest::newRow("a time with a sign") << nmea("GPGGA,-20000,,,,,0,00,,,,,,,");
         QTest::newRow("timeless sentence") << kGsv1;
-        QTest::newRow("GBS is paced by, not moved") << nmea("GPGBS,120000,0.9,0.8,2.1,,,,");
-        QTest::newRow("GST") << nmea("GPGST,120000,1.2,0.7,0.5,45.0,0.6,0.6,1.1");
         QTest::newRow("not a sentence") << QByteArray("B\0\xff", 3);
         QTest::newRow("empty") << QByteArray();
+        QTest::newRow("a comment") << QByteArray("# 1700000000 $GPGGA,120000*79");
         QTest::newRow("AIS") << QByteArray("!AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0*5C");
-        // A time moved beside a date that is no date would make a fix of no day.
+        QTest::newRow("a tag block without c:") << "\\s:r3669*31\\" + kGsv1;
+        QTest::newRow("a tag block with a c: of 11 digits") << "\\c:17000000000\\" + kGsv1;
+        // A time set beside a date that is no date would make a fix of no day.
         QTest::newRow("RMC of 29 February 1999") << rmc("123519", "290299");
         QTest::newRow("RMC of a 32nd day") << rmc("123519", "320122");
         QTest::newRow("RMC of month 13") << rmc("123519", "011326");
@@ -193,7 +268,6 @@ private slots:
         QTest::newRow("RMC with a date of letters") << rmc("123519", "dd1226");
         QTest::newRow("RMC with a date of five digits") << rmc("123519", "22126");
         QTest::newRow("RMC with a year of letters") << rmc("123519", "2212yy");
-        QTest::newRow("ZDA moved past the year 9999") << nmea("GPZDA,230000.00,31,12,9999,00,00");
         QTest::newRow("ZDA with a year of letters") << nmea("GPZDA,120000.00,22,12,20x6,00,00");
         QTest::newRow("ZDA of 31 April") << nmea("GPZDA,120000.00,31,04,2026,00,00");
         QTest::newRow("ZDA without its year") << nmea("GPZDA,120000.00,22,12,,00,00");
@@ -212,43 +286,8 @@ private slots:
     void leavesLinesAlone()
     {
         QFETCH(QByteArray, line);
-        QCOMPARE(shiftedLine(line, std::chrono::hours(5)), line);
-    }
-
-    void offsetToThePresent_data()
-    {
-        QTest::addColumn<QList<QByteArray>>("lines");
-        QTest::addColumn<QDateTime>("now");
-        QTest::addColumn<qint64>("offset");
-        const QDateTime now(QDate(2026, 12, 22), QTime(11, 48, 16, 400), Qt::UTC);
-        // 11:48:16.4 less 23:59:58 of the same day: 12:11:41.6 back.
-        QTest::newRow("first epoch dated") << fix("235958") << now << qint64(-(12 * 3600 + 11 * 60 + 42));
-        QTest::newRow("rounded to the nearest second") << QList<QByteArray>{rmc("114815", "221226")} << now << qint64(1);
-        QTest::newRow("a date later in the log, taken back by its clock")
-            << QList<QByteArray>{gga("120000"), kGsa, gga("120001"), rmc("120001", "221226")}
-            << QDateTime(QDate(2026, 12, 22), QTime(12, 0, 0), Qt::UTC) << qint64(0);
-        QTest::newRow("a date of years ago") << QList<QByteArray>{rmc("120000", "010199")}
-                                             << QDateTime(QDate(2026, 12, 22), QTime(12, 0, 0), Qt::UTC)
-                                             << qint64(QDate(1999, 1, 1).daysTo(QDate(2026, 12, 22)) * 86400);
-        QTest::newRow("ZDA dates") << QList<QByteArray>{nmea("GPZDA,120000,01,06,2020,00,00")}
-                                   << QDateTime(QDate(2020, 6, 2), QTime(12, 0, 10), Qt::UTC) << qint64(86410);
-        QTest::newRow("a maker's date is not the log's")
-            << QList<QByteArray>{nmea("PGRMC,120000,A,,,,,,,010199,,"), rmc("120000", "221226")}
-            << QDateTime(QDate(2026, 12, 22), QTime(12, 0, 0), Qt::UTC) << qint64(0);
-        QTest::newRow("no date: by time of day") << QList<QByteArray>{gga("230000")}
-                                                 << QDateTime(QDate(2026, 12, 22), QTime(1, 0, 0), Qt::UTC) << qint64(7200);
-    }
-
-    void offsetToThePresent()
-    {
-        QFETCH(QList<QByteArray>, lines);
-        QFETCH(QDateTime, now);
-        QFETCH(qint64, offset);
-        LineStore store;
-        fill(store, lines);
-        const std::optional<LogClock> clock = LogClock::of(store);
-        QVERIFY(clock);
-        QCOMPARE(std::chrono::duration_cast<std::chrono::seconds>(offsetToNow(store, *clock, now)).count(), offset);
+        const QDateTime wall(QDate(2026, 12, 31), QTime(8, 30, 5, 250), Qt::UTC);
+        QCOMPARE(stampedLine(line, std::chrono::milliseconds(wall.toMSecsSinceEpoch())), std::nullopt);
     }
 
     void sentenceFaults_data()

@@ -115,8 +115,8 @@ struct Rig
             replayer->paceByLog(*logClock, o.rate);
         if (o.strip)
             replayer->stripLoggerParts();
-        if (o.now && logClock)
-            replayer->moveToNow(*logClock);
+        if (o.now)
+            replayer->moveToNow();
         replayer->addOutput(&output);
         QObject::connect(replayer.get(), &Replayer::finished, replayer.get(), [this] {
             ++finishes;
@@ -262,30 +262,78 @@ private slots:
                                     sent(5000, {rmc("120005"), kGsa})}));
     }
 
-    // --now: the first fix carries the time of day the clock gives at the start, each
-    // next one its offset later, and the next cycle on by the cycle's length.
+    // --now: each line carries the fake clock's wall time at the moment it leaves, every
+    // line of an epoch the same, through the wrap and the log's jumps, at any rate; the
+    // wrap tick's line too.
     void nowMovesTheTimes_data()
     {
         QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<QByteArray>>("lines");
         QTest::addColumn<QList<QByteArray>>("sends");
         // The fake clock's day starts at 2026-03-01 12:00:00 UTC.
-        QTest::newRow("by the log's clock")
-            << QStringList{"-t", "--now", "-c", "2"}
+        const QList<QByteArray> of1999{rmc("235958", "311299"), rmc("235959", "311299")};
+        QTest::newRow("by the log's clock, through the wrap")
+            << QStringList{"-t", "--now", "-c", "2"} << QList<QByteArray>{rmc("235958", "311299"), gga("235958"),
+                                                                         rmc("235959", "311299"), gga("235959")}
+            << QList<QByteArray>{sent(0, {rmc("120000", "010326"), gga("120000")}),
+                                 sent(1000, {rmc("120001", "010326"), gga("120001")}),
+                                 sent(2000, {rmc("120002", "010326"), gga("120002")}),
+                                 sent(3000, {rmc("120003", "010326"), gga("120003")})};
+        QTest::newRow("by the log's clock, across a jump in the log")
+            << QStringList{"-t", "--now", "-c", "1"} << QList<QByteArray>{rmc("120000"), rmc("120101"), rmc("120102")}
             << QList<QByteArray>{sent(0, {rmc("120000", "010326")}), sent(1000, {rmc("120001", "010326")}),
-                                 sent(2000, {rmc("120002", "010326")}), sent(3000, {rmc("120003", "010326")})};
+                                 sent(2000, {rmc("120002", "010326")})};
+        QTest::newRow("ten times the log's pace")
+            << QStringList{"-t", "-r", "10", "--now", "-c", "2"}
+            << QList<QByteArray>{rmc("235958.00", "311299"), rmc("235959.00", "311299")}
+            << QList<QByteArray>{sent(0, {rmc("120000.00", "010326")}), sent(100, {rmc("120000.10", "010326")}),
+                                 sent(200, {rmc("120000.20", "010326")}), sent(300, {rmc("120000.30", "010326")})};
         QTest::newRow("by the interval, a cycle of three ticks")
-            << QStringList{"--now", "-c", "2"}
+            << QStringList{"--now", "-c", "2"} << of1999
             << QList<QByteArray>{sent(0, {rmc("120000", "010326")}), sent(1000, {rmc("120001", "010326")}),
-                                 sent(2000, {rmc("120001", "010326")}), sent(3000, {rmc("120003", "010326")}),
-                                 sent(4000, {rmc("120004", "010326")}), sent(5000, {rmc("120004", "010326")})};
+                                 sent(2000, {rmc("120002", "010326")}), sent(3000, {rmc("120003", "010326")}),
+                                 sent(4000, {rmc("120004", "010326")}), sent(5000, {rmc("120005", "010326")})};
+        QTest::newRow("by an interval shorter than the log's step, floored")
+            << QStringList{"--now", "-i", "300", "-c", "1"} << of1999
+            << QList<QByteArray>{sent(0, {rmc("120000", "010326")}), sent(300, {rmc("120000", "010326")}),
+                                 sent(600, {rmc("120000", "010326")})};
     }
+
     void nowMovesTheTimes()
     {
         QFETCH(QStringList, options);
+        QFETCH(QList<QByteArray>, lines);
         QFETCH(QList<QByteArray>, sends);
-        Rig rig(options, {rmc("235958", "311299"), rmc("235959", "311299")});
+        Rig rig(options, lines);
         rig.runTo(10000);
         QCOMPARE(rig.output.sends, sends);
+    }
+
+    // A log with no time --now can set says so once, after its first pass; one with a
+    // time says nothing.
+    void nowTellsWhenNothingMoves_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<int>("notices");
+        const QByteArray wrongChecksum = "$GPRMC,235958,A,4807.038,N,01131.000,E,022.4,084.4,311299,003.1,W*00";
+        QTest::newRow("nothing to set, by the interval") << QStringList{"--now", "-c", "3"}
+                                                         << QList<QByteArray>{kGsa, wrongChecksum} << 1;
+        QTest::newRow("nothing to set, by the log's clock")
+            << QStringList{"-t", "--now", "-c", "3"} << QList<QByteArray>{wrongChecksum, kGsa} << 1;
+        QTest::newRow("a time to set") << QStringList{"--now", "-c", "3"} << QList<QByteArray>{kGsa, rmc("120000")} << 0;
+        QTest::newRow("without --now") << QStringList{"-c", "3"} << QList<QByteArray>{kGsa} << 0;
+    }
+
+    void nowTellsWhenNothingMoves()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(int, notices);
+        Rig rig(options, lines);
+        rig.runTo(20000);
+        QCOMPARE(rig.finishes, 1);
+        QCOMPARE(rig.report.messages.filter(QStringLiteral("“--now”")).size(), notices);
     }
 
     // After the last tick the end waits for the outputs to hand on what they hold: no
