@@ -48,9 +48,12 @@ std::chrono::nanoseconds MonotonicClock::now() const
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-QDateTime MonotonicClock::wallNow() const
+std::chrono::microseconds MonotonicClock::wallNow() const
 {
-    return QDateTime::currentDateTimeUtc();
+    // CLOCK_REALTIME is always there: the call cannot fail with a valid clock and pointer.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(now.tv_nsec));
 }
 
 void MonotonicClock::wakeAt(std::chrono::nanoseconds deadline)

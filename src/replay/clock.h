@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QObject>
 
 #include <chrono>
@@ -20,8 +19,9 @@ public:
 
     // A steady time that never steps back; only differences of it mean anything.
     virtual std::chrono::nanoseconds now() const = 0;
-    // The time of day, in UTC, for the sentences moved to the present.
-    virtual QDateTime wallNow() const = 0;
+    // The system's time, since 1970 in UTC, to the microsecond: what the sentences set to
+    // the present carry.
+    virtual std::chrono::microseconds wallNow() const = 0;
     // One pending wake-up at a time of now(): a later call replaces it; one already due
     // comes at once. woken() tells it on the event loop. Throws Error when the
     // system refuses the time.
@@ -44,7 +44,7 @@ public:
     ~MonotonicClock() override;
 
     std::chrono::nanoseconds now() const override;
-    QDateTime wallNow() const override;
+    std::chrono::microseconds wallNow() const override;
     void wakeAt(std::chrono::nanoseconds deadline) override;
     void cancelWake() override;
 

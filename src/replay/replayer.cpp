@@ -100,7 +100,7 @@ void Replayer::tick()
         m_shown = *line;
     // Stripped, a log of comments alone has nothing to send: its cycle is the wrap tick alone.
     if (!m_strip || m_cycleTicks > 1) {
-        const QByteArray wire = wireLineFor(m_shown, wallNow());
+        const QByteArray wire = wireLineFor(m_shown, m_clock.wallNow());
         for (Output *output : std::as_const(m_outputs))
             output->send(wire);
     }
@@ -119,7 +119,7 @@ void Replayer::tickByLog()
     const qsizetype epochs = m_logClock->epochs.size();
     const Epoch &epoch = m_logClock->epochs[m_ticks % epochs];
     // Every line of the epoch leaves at one moment, and carries it.
-    const std::chrono::microseconds wall = wallNow();
+    const std::chrono::microseconds wall = m_clock.wallNow();
     QList<QByteArray> wireLines;
     wireLines.reserve(epoch.lineCount);
     for (int line = epoch.firstLine; line < epoch.firstLine + epoch.lineCount; ++line) {
@@ -147,11 +147,6 @@ QByteArray Replayer::wireLineFor(const QByteArray &line, std::chrono::microsecon
     const std::optional<QByteArray> stamped = stampedLine(sent, wallUtc);
     m_movedAny = m_movedAny || stamped;
     return wireLine(stamped.value_or(sent));
-}
-
-std::chrono::microseconds Replayer::wallNow() const
-{
-    return std::chrono::milliseconds(m_clock.wallNow().toMSecsSinceEpoch());
 }
 
 void Replayer::tellIfNothingMoved(qint64 firstPassTicks)

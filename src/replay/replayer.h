@@ -65,7 +65,6 @@ private:
     QByteArray wireLineFor(const QByteArray &line, std::chrono::microseconds wallUtc);
     // With moveToNow(): said once, after the first pass, when no line had a time to set.
     void tellIfNothingMoved(qint64 firstPassTicks);
-    std::chrono::microseconds wallNow() const;
     void endIfLastCycle();
     // When the nth epoch since start is due, on the grid.
     std::chrono::nanoseconds epochDue(qint64 n) const;

@@ -25,9 +25,10 @@ public:
     }
 
     std::chrono::nanoseconds now() const override { return m_now; }
-    QDateTime wallNow() const override
+    std::chrono::microseconds wallNow() const override
     {
-        return m_wallAtZero.addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(m_now).count());
+        return std::chrono::milliseconds(m_wallAtZero.toMSecsSinceEpoch())
+            + std::chrono::duration_cast<std::chrono::microseconds>(m_now);
     }
     void wakeAt(std::chrono::nanoseconds deadline) override { m_deadline = deadline; }
     void cancelWake() override { m_deadline.reset(); }

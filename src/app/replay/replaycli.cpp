@@ -184,7 +184,7 @@ QString clockText(const ClockSource &source)
     return QStringLiteral("o horário das sentenças %1").arg(QLatin1StringView(source.address));
 }
 
-// The log's clock, for -t and --now; -t cannot do without it, nor without the one named.
+// The log's clock, for -t; -t cannot do without it, nor without the one named.
 std::optional<LogClock> logClockFor(const ReplayOptions &options, const LineStore &store, Console &console)
 {
     std::optional<LogClock> clock = LogClock::of(store, options.logTime ? options.clock : std::nullopt);

@@ -56,8 +56,7 @@ private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     // gpsd reading a 1 Hz log of five sentences a fix, paced by the log: each fix a
-    // second after the one before; with --now, at the present time, so played at the
-    // log's own pace.
+    // second after the one before; with --now, at the moment each fix leaves.
     void gpsdGetsAFixASecond_data()
     {
         QTest::addColumn<bool>("now");
@@ -111,15 +110,19 @@ private slots:
         gpsd.stop();
         while (fixes.size() > 1 && fixes[1].first == fixes[0].first)
             fixes.removeFirst();
-        // With --now, each fix of the present: not before the replay started, not after it
-        // reached the test (to the second the times are rounded to), however late a busy
-        // machine passed it on.
+        // By the log's times, each fix a second after the one before. With --now, each fix
+        // of the moment it left, to the second: not before the test started the replay (its
+        // second, floored), not after gpsd told the test of it, never a step back.
+        const QDateTime earliest = started.addMSecs(-started.time().msec());
         for (qsizetype i = 1; i < fixes.size(); ++i) {
-            QCOMPARE(fixes[i - 1].first.secsTo(fixes[i].first), 1);
-            if (now)
-                QVERIFY2(fixes[i].first >= started.addSecs(-1) && fixes[i].first <= fixes[i].second.addSecs(1),
-                         qPrintable(fixes[i].first.toString(Qt::ISODateWithMs) + u' ' + started.toString(Qt::ISODateWithMs)
-                                    + u' ' + fixes[i].second.toString(Qt::ISODateWithMs)));
+            const qint64 step = fixes[i - 1].first.secsTo(fixes[i].first);
+            if (!now) {
+                QCOMPARE(step, 1);
+                continue;
+            }
+            QVERIFY2(step >= 0 && fixes[i].first >= earliest && fixes[i].first <= fixes[i].second,
+                     qPrintable(fixes[i].first.toString(Qt::ISODateWithMs) + u' ' + started.toString(Qt::ISODateWithMs)
+                                + u' ' + fixes[i].second.toString(Qt::ISODateWithMs)));
         }
     }
 

@@ -149,9 +149,9 @@ private slots:
                                                    "GST ou GRS com hhmmss), e sem ele “-t” não tem o relógio do registro.\n"));
     }
 
-    // A log of 1999 played today: RMC and GGA at the present time and date, the same
-    // offset for the whole pass and on by the pass's length at the wrap; lines with a
-    // wrong checksum, none, or no time go out as they are.
+    // A log of 1999 played today: RMC and GGA at the time and date they leave, never
+    // before the test sent for the replay nor after it had them, and never a step back,
+    // the wrap too; lines with a wrong checksum, none, or no time go out as they are.
     void nowMovesTheTimesToThePresent_data()
     {
         QTest::addColumn<QStringList>("pacing");
@@ -181,7 +181,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(linesOf(device.received()).size(), 2 * perCycle, kTimeoutMs);
 
         const QList<QByteArray> received = linesOf(device.received());
-        QList<QDateTime> rmcTimes;
+        // The times as written, in order; a GGA's date is its RMC's, or the next day's
+        // when it is earlier in the day.
+        QList<QDateTime> times;
         for (qsizetype i = 0; i < received.size(); ++i) {
             const QByteArray &sent = received[i];
             const QByteArray &original = i % perCycle < lines.size() ? lines[i % perCycle] : lines.last();
@@ -191,20 +193,23 @@ private slots:
             }
             QVERIFY2(checksumValid(sent), sent.constData());
             QCOMPARE(sent.mid(13, 30), original.mid(13, 30));
-            if (sent.startsWith("$GPRMC"))
-                rmcTimes << rmcDateTime(sent);
-            else
-                QCOMPARE(sent.mid(7, 6), received[i - 1].mid(7, 6));
+            if (sent.startsWith("$GPRMC")) {
+                times << rmcDateTime(sent);
+            } else {
+                QVERIFY(!times.isEmpty());
+                QDateTime time(times.last().date(), QTime::fromString(QString::fromLatin1(sent.mid(7, 6)),
+                                                                      QStringLiteral("HHmmss")), Qt::UTC);
+                times << (time < times.last() ? time.addDays(1) : time);
+            }
         }
-        // The first fix at the program's start, to the nearest second: between the test's
-        // start of it and its end, however long a busy machine took to start it. Each next
-        // one a second on, the wrap too, where the next pass moves on by the pass's two seconds.
-        QCOMPARE(rmcTimes.size(), 4);
-        QVERIFY2(rmcTimes[0] >= started.addSecs(-1) && rmcTimes[0] <= ended.addSecs(1),
-                 qPrintable(rmcTimes[0].toString(Qt::ISODate) + u' ' + started.toString(Qt::ISODateWithMs) + u' '
-                            + ended.toString(Qt::ISODateWithMs)));
-        for (qsizetype i = 1; i < rmcTimes.size(); ++i)
-            QCOMPARE(rmcTimes[i], rmcTimes[0].addSecs(i));
+        // The fields have whole seconds: the first is the start's second, floored.
+        const QDateTime earliest = started.addMSecs(-started.time().msec());
+        QCOMPARE(times.size(), 4 + 4 + (wrapTick ? 2 : 0));
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            QVERIFY2(times[i] >= earliest && times[i] <= ended && (i == 0 || times[i] >= times[i - 1]),
+                     qPrintable(times[i].toString(Qt::ISODate) + u' ' + started.toString(Qt::ISODateWithMs) + u' '
+                                + ended.toString(Qt::ISODateWithMs)));
+        }
     }
 
     void eachSpeedOnTheLine_data()
