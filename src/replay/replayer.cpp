@@ -156,7 +156,7 @@ void Replayer::tellIfNothingMoved(qint64 firstPassTicks)
     m_firstPassDone = true;
     if (!m_movedAny) {
         m_report.message(QStringLiteral("Com “--now”, nenhuma linha do registro tem um horário que se possa levar ao "
-                                        "presente (%1 com soma de verificação válida, “c:” de um bloco de marcação "
+                                        "presente (%1 com soma de verificação válida, “c:” de um bloco de etiquetas "
                                         "ou a hora do registrador): as linhas saem como estão.")
                              .arg(timeBearingTypesText()));
     }
