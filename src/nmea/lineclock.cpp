@@ -1,5 +1,7 @@
 #include "lineclock.h"
 
+#include <algorithm>
+
 namespace quarvel {
 
 namespace {
@@ -10,6 +12,43 @@ std::optional<int> digit(QByteArrayView field)
     if (field.size() != 1 || field[0] < '0' || field[0] > '9')
         return std::nullopt;
     return field[0] - '0';
+}
+
+// Seconds since 1970 of nine or ten digits, with optional decimals, in ms.
+std::optional<qint64> unixSecondsMs(QByteArrayView field)
+{
+    const qsizetype point = field.indexOf('.');
+    const QByteArrayView seconds = point < 0 ? field : field.first(point);
+    const QByteArrayView decimals = point < 0 ? QByteArrayView() : field.sliced(point + 1);
+    const auto allDigits = [](QByteArrayView text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (seconds.size() < 9 || seconds.size() > 10 || !allDigits(seconds) || (point >= 0 && decimals.isEmpty())
+        || !allDigits(decimals))
+        return std::nullopt;
+    qint64 ms = seconds.toLongLong() * 1000;
+    qint64 scale = 100;
+    for (qsizetype i = 0; i < decimals.size() && i < 3; ++i, scale /= 10)
+        ms += (decimals[i] - '0') * scale;
+    return ms;
+}
+
+// The sentence and the hub's trailer after it, when text is a sentence whose "*hh" is
+// good and is followed by "," and fields whose last is a Unix time.
+std::optional<std::pair<QByteArrayView, qint64>> trailedSentence(QByteArrayView text)
+{
+    const qsizetype lastComma = text.lastIndexOf(',');
+    if (lastComma < 0)
+        return std::nullopt;
+    const std::optional<qint64> ms = unixSecondsMs(text.sliced(lastComma + 1));
+    if (!ms)
+        return std::nullopt;
+    for (qsizetype star = text.indexOf('*'); star >= 0 && star + 3 < text.size(); star = text.indexOf('*', star + 1)) {
+        const QByteArrayView sentence = text.first(star + 3);
+        if (text[star + 3] == ',' && Sentence(sentence).checksumValid())
+            return std::make_pair(sentence, *ms);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -35,6 +74,12 @@ LogLine readLogLine(QByteArrayView line)
         at += block->end;
     }
     read.sentence = line.sliced(at);
+    if (!Sentence(read.sentence).checksumValid()) {
+        if (const auto trailed = trailedSentence(read.sentence)) {
+            read.sentence = trailed->first;
+            read.suffixMs = trailed->second;
+        }
+    }
     return read;
 }
 

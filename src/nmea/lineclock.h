@@ -21,8 +21,12 @@ struct LogLine
     QList<TagBlock> tagBlocks;
     // A "\" before the sentence that no other closes.
     bool unclosedTagBlock = false;
-    // What follows the prefix and the tag blocks: the line itself when it has neither.
+    // What follows the prefix and the tag blocks, up to a hub's trailer: the line itself
+    // when it has none of them.
     QByteArrayView sentence;
+    // What some AIS hubs write after a good checksum: ",d-109,S2105,…,1325394060", fields
+    // of their own, the last a Unix time; its ms.
+    std::optional<qint64> suffixMs;
 };
 
 LogLine readLogLine(QByteArrayView line);

@@ -120,7 +120,7 @@ LineFindings lineFindings(QByteArrayView line)
     const LogLine read = readLogLine(line);
     if (read.comment)
         return findings;
-    const qsizetype sentenceStart = line.size() - read.sentence.size();
+    const qsizetype sentenceStart = read.sentence.data() - line.data();
     for (const TagBlock &block : read.tagBlocks) {
         if (!block.hasChecksum) {
             findings.errors << QStringLiteral("bloco de etiquetas sem a soma de verificação “*hh” no fim");
@@ -140,7 +140,9 @@ LineFindings lineFindings(QByteArrayView line)
                 findings.errors << unprintable;
         }
         findings.errors << sentenceFaults(read.sentence, sentenceStart + 1);
-        if (const qsizetype length = read.sentence.size() + 2; length > kLongestSentence) {
+        // What does not start as a sentence is an error, not a sentence too long.
+        const bool startsAsSentence = read.sentence.startsWith('$') || read.sentence.startsWith('!');
+        if (const qsizetype length = read.sentence.size() + 2; startsAsSentence && length > kLongestSentence) {
             findings.warnings << QStringLiteral("sentença de %1 caracteres com o CR LF, mais que os %2 da NMEA 0183")
                                      .arg(countText(length))
                                      .arg(kLongestSentence);
@@ -185,6 +187,7 @@ void LineCheck::see(QByteArrayView text)
     }
     m_report.prefixed += read.prefix ? 1 : 0;
     m_report.tagged += read.tagBlocks.isEmpty() ? 0 : 1;
+    m_report.suffixed += read.suffixMs ? 1 : 0;
     const LineFindings findings = lineFindings(text);
     if (!findings.errors.isEmpty()) {
         ++m_report.errorLines;
@@ -210,7 +213,7 @@ CheckReport LineCheck::report() const
         report.messages << QStringLiteral("Não há nenhuma linha para verificar.");
         return report;
     }
-    if (report.errorLines + report.warnings() + report.comments + report.prefixed + report.tagged == 0) {
+    if (report.errorLines + report.warnings() + report.comments + report.prefixed + report.tagged + report.suffixed == 0) {
         report.messages << (count == 1 ? QStringLiteral("A única linha é uma sentença NMEA 0183 válida.")
                                        : QStringLiteral("As %1 linhas são sentenças NMEA 0183 válidas.").arg(countText(count)));
         return report;
@@ -229,6 +232,10 @@ CheckReport LineCheck::report() const
         report.messages << QStringLiteral("Linhas com a hora do registrador antes da sentença: %1.").arg(countText(report.prefixed));
     if (report.tagged > 0)
         report.messages << QStringLiteral("Linhas com bloco de etiquetas NMEA 4.10: %1.").arg(countText(report.tagged));
+    if (report.suffixed > 0) {
+        report.messages << QStringLiteral("Linhas com a hora Unix depois da soma de verificação: %1.")
+                               .arg(countText(report.suffixed));
+    }
     if (m_listed > CheckReport::kListedMessages)
         report.messages << QStringLiteral("Só as %1 primeiras mensagens estão listadas.").arg(countText(CheckReport::kListedMessages));
     return report;

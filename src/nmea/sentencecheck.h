@@ -32,10 +32,12 @@ struct CheckReport
     // and messages in several sentences with a part missing or out of order.
     int longSentences = 0;
     int groupWarnings = 0;
-    // "#" comment lines, and lines with a logger's time or a tag block before the sentence.
+    // "#" comment lines, lines with a logger's time or a tag block before the sentence, and
+    // lines with a hub's fields after the checksum, a Unix time the last.
     int comments = 0;
     int prefixed = 0;
     int tagged = 0;
+    int suffixed = 0;
 
     int warnings() const { return longSentences + groupWarnings; }
 };

@@ -51,8 +51,10 @@ class TestRealLogs : public QObject
     QString path(const char *log) const { return QDir(QStringLiteral(QUARVEL_REALLOGS)).filePath(QString::fromUtf8(log)); }
 
 private slots:
-    // Counted by hand: errors are lines a device would not take, warnings the sentences
-    // past 82 characters and the messages in parts incomplete or out of order.
+    // Counted apart from the program, by the rules: errors are lines a device would not
+    // take, warnings the sentences past 82 characters and the messages in parts incomplete
+    // or out of order. A line that does not start with "$" or "!" is an error and no
+    // sentence, however long; a hub's fields after a good checksum are no error.
     void check_data()
     {
         QTest::addColumn<int>("errors");
@@ -80,21 +82,21 @@ private slots:
         QTest::newRow("gpsd/navika-100-fix.log") << 0 << 0 << 6 << 0 << false;
         QTest::newRow("gpsd/neo-m8n.log") << 0 << 0 << 5 << 0 << false;
         QTest::newRow("gpsd/passthrough.log") << 3 << 0 << 5 << 1 << false;
-        QTest::newRow("gpsd/sample.aivdm") << 10 << 6 << 1001 << 1 << false;
+        QTest::newRow("gpsd/sample.aivdm") << 7 << 3 << 1001 << 1 << false;
         QTest::newRow("gpsd/sirfstarv-nmea.log") << 0 << 0 << 10 << 0 << false;
         QTest::newRow("gpsd/skytraq-err.log") << 6 << 0 << 8 << 1 << false;
         QTest::newRow("gpsd/sounder.log") << 0 << 0 << 4 << 0 << false;
         QTest::newRow("gpsd/tcp-torture.log") << 1 << 0 << 10 << 1 << true;
         QTest::newRow("gpsd/telit-he910.log") << 0 << 0 << 10 << 0 << false;
-        QTest::newRow("gpsd/ublox-8.log") << 2 << 1 << 9 << 1 << false;
+        QTest::newRow("gpsd/ublox-8.log") << 2 << 0 << 9 << 1 << false;
         QTest::newRow("libais/tagblock.nmea") << 0 << 0 << 0 << 0 << true;
-        QTest::newRow("libais/typeexamples.nmea") << 26 << 26 << 0 << 1 << false;
+        QTest::newRow("libais/typeexamples.nmea") << 0 << 1 << 0 << 0 << false;
         QTest::newRow("opencpn/stupan.se-10112-tcp.log") << 3 << 0 << 397 << 1 << false;
         QTest::newRow("openrvdas/NBP1406_gp02-2014-08-01") << 5000 << 0 << 0 << 1 << false;
         QTest::newRow("openrvdas/NBP1406_gyr1-2014-08-01") << 0 << 0 << 0 << 0 << false;
         QTest::newRow("pynmea2/data.log") << 1 << 0 << 0 << 1 << true;
         QTest::newRow("pynmeagps/pygpsdata-maritime.log") << 0 << 1 << 0 << 0 << false;
-        QTest::newRow("pynmeagps/pygpsdata-mixed.log") << 14 << 3 << 0 << 1 << false;
+        QTest::newRow("pynmeagps/pygpsdata-mixed.log") << 14 << 0 << 0 << 1 << false;
         QTest::newRow("pynmeagps/pygpsdata-nmea4.log") << 0 << 2 << 0 << 0 << true;
         QTest::newRow("pynmeagps/pygpsdata-nmeabadck.log") << 2 << 0 << 0 << 1 << true;
         QTest::newRow("pynmeagps/trimble_nmea.log") << 0 << 3 << 0 << 0 << false;

@@ -252,6 +252,19 @@ private slots:
         QTest::newRow("82 with a tag block before it") << tag("s:r003669,c:1700000000") + nmea("GPTXT," + QByteArray(80 - 10, 'x'))
                                                        << "" << "";
         QTest::newRow("a comment") << QByteArray("# Name: Magellan \x01") << "" << "";
+        QTest::newRow("a long line that is no sentence: an error alone")
+            << QByteArray("\xb5\x62") + QByteArray(90, 'x') + "*00"
+            << "não começa com “$” nem com “!”; byte 0xB5, fora do ASCII imprimível, na coluna 1; soma de "
+               "verificação *00, mas a dos caracteres é *62"
+            << "";
+        QTest::newRow("a hub's fields after the checksum")
+            << QByteArray("!AIVDM,1,1,,A,403Ovl@000Htt<tSF0l4Q@100`Pq,0*28,d-109,S2105,t050056.00,T56.13718694,"
+                          "r003669946,1325394060,1325394001")
+            << "" << "";
+        QTest::newRow("a hub's fields after a wrong checksum") << QByteArray("!AIVDM,1,1,,A,403Ovl@000Htt<tSF0l4Q@100`Pq,0*29,1325394001")
+                                                               << "sem a soma de verificação “*hh” no fim" << "";
+        QTest::newRow("a hub's fields without a Unix time last") << QByteArray("!AIVDM,1,1,,A,403Ovl@000Htt<tSF0l4Q@100`Pq,0*28,d-109")
+                                                                 << "sem a soma de verificação “*hh” no fim" << "";
     }
 
     void findingsOfALine()
@@ -333,6 +346,16 @@ private slots:
         QCOMPARE(report.errorLines, 1);
         QCOMPARE(report.warnings(), 1);
         QCOMPARE(report.comments, 2);
+    }
+
+    // A hub's fields after the checksum are counted apart, as the times before a sentence are.
+    void hubTrailersAreCountedApart()
+    {
+        LineStore store;
+        fill(store, {"!AIVDM,1,1,,A,403Ovl@000Htt<tSF0l4Q@100`Pq,0*28,d-109,S2105,1325394060", kGsa});
+        const CheckReport report = checkLines(store, {{QStringLiteral("h.nmea"), 2}});
+        QCOMPARE(report.messages, QStringList({"Linhas com erro: 0 de 2.",
+                                               "Linhas com a hora Unix depois da soma de verificação: 1."}));
     }
 
     // --clock takes a clock by name, with -t only; --strip stands alone.
