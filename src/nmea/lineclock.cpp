@@ -93,6 +93,7 @@ LineClocks lineClocks(QByteArrayView line)
     }
     if (read.prefix)
         clocks.prefixMs = read.prefix->unixMs;
+    clocks.suffixMs = read.suffixMs;
     if (!read.comment)
         clocks.sentence = sentenceTimeOf(read.sentence);
     return clocks;
@@ -105,6 +106,8 @@ std::optional<qint64> timeBy(const LineClocks &clocks, const ClockSource &source
         return clocks.tagMs;
     case ClockSource::Kind::Prefix:
         return clocks.prefixMs;
+    case ClockSource::Kind::Suffix:
+        return clocks.suffixMs;
     case ClockSource::Kind::Sentence:
         if (clocks.sentence && clocks.sentence->address == QByteArrayView(source.address))
             return clocks.sentence->msOfDay;
@@ -119,6 +122,8 @@ std::optional<ClockSource> firstClockOf(const LineClocks &clocks)
         return ClockSource{ClockSource::Kind::Tag, {}};
     if (clocks.prefixMs)
         return ClockSource{ClockSource::Kind::Prefix, {}};
+    if (clocks.suffixMs)
+        return ClockSource{ClockSource::Kind::Suffix, {}};
     if (clocks.sentence)
         return ClockSource{ClockSource::Kind::Sentence, clocks.sentence->address.toByteArray()};
     return std::nullopt;

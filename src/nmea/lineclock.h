@@ -31,22 +31,23 @@ struct LogLine
 
 LogLine readLogLine(QByteArrayView line);
 
-// Every time a line carries: a full date and time from the tag block's "c:" and the
-// logger's prefix, the time of day from the sentence.
+// Every time a line carries: a full date and time from the tag block's "c:", the
+// logger's prefix and a hub's trailer, the time of day from the sentence.
 struct LineClocks
 {
     std::optional<qint64> tagMs;
     std::optional<qint64> prefixMs;
+    std::optional<qint64> suffixMs;
     std::optional<SentenceTime> sentence;
 };
 
 LineClocks lineClocks(QByteArrayView line);
 
-// One of the clocks a log may keep: the tag blocks', the logger's prefix, or the times of
-// one sentence, talker and type ("GPZDA").
+// One of the clocks a log may keep: the tag blocks', the logger's prefix, a hub's trailer,
+// or the times of one sentence, talker and type ("GPZDA").
 struct ClockSource
 {
-    enum class Kind { Tag, Prefix, Sentence };
+    enum class Kind { Tag, Prefix, Suffix, Sentence };
 
     Kind kind = Kind::Sentence;
     QByteArray address;
@@ -60,7 +61,7 @@ struct ClockSource
 std::optional<qint64> timeBy(const LineClocks &clocks, const ClockSource &source);
 
 // The clock a line would be paced by on its own: the tag block's "c:", else the
-// logger's prefix, else the sentence's time.
+// logger's prefix, else a hub's trailer, else the sentence's time.
 std::optional<ClockSource> firstClockOf(const LineClocks &clocks);
 
 // A part of a message sent in several sentences: the tag block's "g:" or, without one,

@@ -316,10 +316,12 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
             options.clock = ClockSource{ClockSource::Kind::Tag, {}};
         } else if (value == QLatin1StringView("prefix")) {
             options.clock = ClockSource{ClockSource::Kind::Prefix, {}};
+        } else if (value == QLatin1StringView("suffix")) {
+            options.clock = ClockSource{ClockSource::Kind::Suffix, {}};
         } else if (kAddress.match(value).hasMatch() && !value.startsWith(u'P') && timeFieldOf(value.right(3).toLatin1())) {
             options.clock = ClockSource{ClockSource::Kind::Sentence, value.toLatin1()};
         } else {
-            return refuse(QStringLiteral("Relógio inválido: “%1”; use tag, prefix ou o emissor (talker) e o tipo de uma "
+            return refuse(QStringLiteral("Relógio inválido: “%1”; use tag, prefix, suffix ou o emissor (talker) e o tipo de uma "
                                          "sentença com horário (%2), como GPZDA.")
                               .arg(value, timeBearingTypesText()));
         }

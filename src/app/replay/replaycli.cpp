@@ -178,6 +178,8 @@ QString clockText(const ClockSource &source)
         return QStringLiteral("o campo “c:” dos blocos de etiquetas NMEA 4.10");
     case ClockSource::Kind::Prefix:
         return QStringLiteral("a hora que o registrador escreveu antes de cada sentença");
+    case ClockSource::Kind::Suffix:
+        return QStringLiteral("a hora Unix depois da soma de verificação de cada sentença");
     case ClockSource::Kind::Sentence:
         break;
     }

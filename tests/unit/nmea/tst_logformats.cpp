@@ -55,12 +55,15 @@ QString describe(const LineClocks &clocks)
         parts << QStringLiteral("tag %1").arg(*clocks.tagMs);
     if (clocks.prefixMs)
         parts << QStringLiteral("prefix %1").arg(*clocks.prefixMs);
+    if (clocks.suffixMs)
+        parts << QStringLiteral("suffix %1").arg(*clocks.suffixMs);
     if (clocks.sentence)
         parts << QStringLiteral("%1 %2").arg(QString::fromLatin1(clocks.sentence->address.toByteArray())).arg(clocks.sentence->msOfDay);
     const std::optional<ClockSource> first = firstClockOf(clocks);
     if (first)
         parts << QStringLiteral("by %1").arg(first->kind == ClockSource::Kind::Tag        ? QStringLiteral("tag")
                                                  : first->kind == ClockSource::Kind::Prefix ? QStringLiteral("prefix")
+                                                 : first->kind == ClockSource::Kind::Suffix ? QStringLiteral("suffix")
                                                                                             : QString::fromLatin1(first->address));
     return parts.join(QStringLiteral(", "));
 }
@@ -116,6 +119,15 @@ private slots:
         QTest::newRow("prefix, then tag: the tag wins") << "1600000000 " + tag("c:1700000000") + kAis
                                                         << "tag 1700000000000, prefix 1600000000000, by tag";
         QTest::newRow("sentence alone") << gprmc << "GPRMC 80000000, by GPRMC";
+        QTest::newRow("a hub's trailer: its last field")
+            << QByteArray("!AIVDM,1,1,,A,403Ovl@000Htt<tSF0l4Q@100`Pq,0*28,d-109,S2105,t050056.00,r003669946,1325394060,"
+                          "1325394001.25")
+            << "suffix 1325394001250, by suffix";
+        QTest::newRow("a hub's trailer after an RMC: the trailer wins") << gprmc + ",1700000000"
+                                                                       << "suffix 1700000000000, GPRMC 80000000, by suffix";
+        QTest::newRow("prefix, then a hub's trailer: the prefix wins") << "1600000000 " + gprmc + ",1700000000"
+                                                                      << "prefix 1600000000000, suffix 1700000000000, "
+                                                                         "GPRMC 80000000, by prefix";
     }
 
     void clocksOfALine()
@@ -140,6 +152,9 @@ private slots:
         QTest::newRow("prefix, two spaces") << "1700000000  " + gprmc;
         QTest::newRow("prefix before no sentence") << QByteArray("1700000000 hello");
         QTest::newRow("prefix of 8 digits") << "17000000 " + kGsa;
+        QTest::newRow("trailer of 8 digits") << kGsa + ",17000000";
+        QTest::newRow("trailer after a wrong checksum") << QByteArray("$GPGSA,A*00,1700000000");
+        QTest::newRow("trailer, a point without decimals") << kGsa + ",1700000000.";
         QTest::newRow("prefix, a point without decimals") << "1700000000. " + kGsa;
         QTest::newRow("ISO prefix, 30 February") << "2023-02-30T22:13:20Z " + kGsa;
         QTest::newRow("ISO prefix, 24 hours") << "2023-11-14T24:13:20Z " + kGsa;
@@ -178,6 +193,9 @@ private slots:
         QTest::newRow("prefix named over the tag") << QList<QByteArray>{"1700000000 " + tag("c:1") + kAis,
                                                                         "1700000001 " + tag("c:1") + kAis}
                                                    << "prefix" << "0+1@0 1+1@1000";
+        QTest::newRow("a hub's trailer named over the sentence") << QList<QByteArray>{rmc("120000") + ",1700000000",
+                                                                                      rmc("120005") + ",1700000002"}
+                                                                 << "suffix" << "0+1@0 1+1@2000";
         QTest::newRow("a group goes whole, what is between too")
             << QList<QByteArray>{tag("g:1-2-7,c:1700000000") + kAisPart1, tag("c:1700000030") + kAis,
                                  tag("g:2-2-7,c:1700000000") + kAisPart2, tag("c:1700000001") + kAis}
@@ -201,6 +219,8 @@ private slots:
         std::optional<ClockSource> named;
         if (clock == QLatin1StringView("prefix"))
             named = ClockSource{ClockSource::Kind::Prefix, {}};
+        else if (clock == QLatin1StringView("suffix"))
+            named = ClockSource{ClockSource::Kind::Suffix, {}};
         else if (!clock.isEmpty())
             named = ClockSource{ClockSource::Kind::Sentence, clock.toLatin1()};
         const std::optional<LogClock> logClock = LogClock::of(store, named);
@@ -363,11 +383,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("read");
-        const QString badClock = QStringLiteral("Relógio inválido: “%1”; use tag, prefix ou o emissor (talker) e o tipo de uma "
+        const QString badClock = QStringLiteral("Relógio inválido: “%1”; use tag, prefix, suffix ou o emissor (talker) e o tipo de uma "
                                                 "sentença com horário (RMC, GGA, GLL, ZDA, GNS, GBS, GST ou GRS), como GPZDA.");
         QTest::newRow("none") << QStringList{"-t"} << "first clock, sent as it is";
         QTest::newRow("tag") << QStringList{"-t", "--clock", "tag"} << "tag";
         QTest::newRow("prefix") << QStringList{"-t", "--clock=prefix"} << "prefix";
+        QTest::newRow("suffix") << QStringList{"-t", "--clock", "suffix"} << "suffix";
         QTest::newRow("a sentence") << QStringList{"-t", "--clock", "GPZDA"} << "GPZDA";
         QTest::newRow("a talker of digits, a type with a time") << QStringList{"-t", "--clock", "24GGA"} << "24GGA";
         QTest::newRow("a type without a time") << QStringList{"-t", "--clock", "GPGSV"} << badClock.arg("GPGSV");
@@ -395,6 +416,8 @@ private slots:
                 got = QStringLiteral("tag");
             else if (clock->kind == ClockSource::Kind::Prefix)
                 got = QStringLiteral("prefix");
+            else if (clock->kind == ClockSource::Kind::Suffix)
+                got = QStringLiteral("suffix");
             else
                 got = QString::fromLatin1(clock->address);
         }
