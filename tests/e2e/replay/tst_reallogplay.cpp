@@ -1,6 +1,7 @@
 // quarvel-replay -t over real logs, recorded by receivers, multiplexers and loggers in the
 // field and kept by public projects: each log with a clock plays every line, in order, byte
-// for byte. Built only where the folder of logs is (QUARVEL_REALLOGS): they are other
+// for byte. The logs are shared among programs (QUARVEL_REALLOGS_PLAY_GROUP), each well
+// under 10 s. Built only where the folder of logs is (QUARVEL_REALLOGS): they are other
 // projects' data, not ours to ship.
 
 #include "e2e/replay/reallogs.h"
@@ -11,8 +12,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -52,37 +51,32 @@ class TestRealLogPlay : public QObject
     Q_OBJECT
 
 private slots:
-    // Every log with a clock, all at once, each to its own receiver: each plays whole at
-    // a hundred times its pace, the lines in order, byte for byte.
-    void playsEachLogWithAClockWhole()
+    // The logs of this program's group, one after another: a log played beside others could
+    // lose datagrams on a loaded machine's loopback, whose backlog all the senders share.
+    void playsWholeByItsClock_data()
     {
-        struct Play
-        {
-            QString log;
-            std::unique_ptr<quarvel::test::UdpReceiver> receiver;
-            std::unique_ptr<quarvel::test::ReplayProcess> replay;
-        };
-        std::vector<Play> plays;
+        QTest::addColumn<QString>("log");
         for (const quarvel::test::RealLog &log : quarvel::test::kRealLogs) {
-            if (!log.played)
-                continue;
-            Play play{quarvel::test::realLogPath(log.path), std::make_unique<quarvel::test::UdpReceiver>(),
-                      std::make_unique<quarvel::test::ReplayProcess>(QStringLiteral(QUARVEL_REPLAY_BINARY))};
-            QVERIFY(play.receiver->isBound());
-            play.replay->start({QStringLiteral("-t"), QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-c"),
-                                QStringLiteral("1"), QStringLiteral("--udp"), play.receiver->target(), play.log});
-            plays.push_back(std::move(play));
+            if (log.playGroup == QUARVEL_REALLOGS_PLAY_GROUP)
+                QTest::newRow(log.path) << quarvel::test::realLogPath(log.path);
         }
-        for (const Play &play : plays) {
-            QTRY_VERIFY2_WITH_TIMEOUT(play.replay->ended(), qPrintable(play.log), kTimeoutMs);
-            QVERIFY2(play.replay->exitCode() == 0, qPrintable(play.log + QStringLiteral(": ") + play.replay->messages()));
-        }
-        for (const Play &play : plays) {
-            const QList<QByteArray> expected = wireLinesOf(play.log);
-            const QList<QByteArray> &received = play.receiver->datagrams();
-            QTRY_VERIFY2_WITH_TIMEOUT(received.size() >= expected.size(), qPrintable(play.log), kTimeoutMs);
-            QVERIFY2(received == expected, qPrintable(play.log + QStringLiteral(": ") + firstDifference(received, expected)));
-        }
+    }
+
+    void playsWholeByItsClock()
+    {
+        QFETCH(QString, log);
+        quarvel::test::UdpReceiver receiver;
+        QVERIFY(receiver.isBound());
+        quarvel::test::ReplayProcess replay(QStringLiteral(QUARVEL_REPLAY_BINARY));
+        replay.start({QStringLiteral("-t"), QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-c"),
+                      QStringLiteral("1"), QStringLiteral("--udp"), receiver.target(), log});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QVERIFY2(replay.exitCode() == 0, qPrintable(replay.messages()));
+        const QList<QByteArray> expected = wireLinesOf(log);
+        const QList<QByteArray> &received = receiver.datagrams();
+        QTRY_VERIFY2_WITH_TIMEOUT(received.size() >= expected.size(), qPrintable(firstDifference(received, expected)),
+                                  kTimeoutMs);
+        QVERIFY2(received == expected, qPrintable(firstDifference(received, expected)));
     }
 };
 
