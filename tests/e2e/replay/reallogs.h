@@ -12,7 +12,7 @@ namespace quarvel::test {
 // are lines a device would not take, warnings the sentences past 82 characters and the
 // messages in parts incomplete or out of order. A line that does not start with "$" or "!"
 // is an error and no sentence, however long; a hub's fields after a good checksum are no
-// error. playGroup: for a log with a clock, the test program that plays it whole by -t -r 100
+// error. playGroup: for a log with a clock, the test program that plays it by -t -r 100
 // (1 to kPlayGroups), the logs shared so that each program plays some 4 s of them; 0 for
 // a log without a clock, or one whose recorded time at a hundred times its pace is 10 s
 // or more.

@@ -1,7 +1,11 @@
 // quarvel-replay -t over real logs, recorded by receivers, multiplexers and loggers in the
-// field and kept by public projects: each log with a clock plays every line, in order, byte
-// for byte. The logs are shared among programs (QUARVEL_REALLOGS_PLAY_GROUP), each well
-// under 10 s. Built only where the folder of logs is (QUARVEL_REALLOGS): they are other
+// field and kept by public projects: what each log with a clock sends reaches a UDP
+// receiver in the file's order, byte for byte. At a hundred times its pace an epoch is due
+// every few milliseconds, and the program leaves out an epoch it reaches after the next is
+// due, as it leaves out a missed tick: on a busy machine some may be left out, so this
+// checks order and bytes; that every line goes out is checked on a clock the test owns
+// (tst_reallogreplay). The logs are shared among programs (QUARVEL_REALLOGS_PLAY_GROUP),
+// each well under 10 s. Built only where the folder of logs is (QUARVEL_REALLOGS): they are other
 // projects' data, not ours to ship.
 
 #include "e2e/replay/reallogs.h"
@@ -11,7 +15,6 @@
 #include <QFile>
 #include <QTest>
 
-#include <algorithm>
 
 namespace {
 
@@ -34,14 +37,19 @@ QList<QByteArray> wireLinesOf(const QString &path)
     return lines;
 }
 
-// Where what arrived first differs from what the file holds.
-QString firstDifference(const QList<QByteArray> &received, const QList<QByteArray> &expected)
+// The first datagram that is not the file's next line, or none: what arrived is the file's
+// lines in order, some left out perhaps, none changed, moved or made up.
+QString firstOutOfOrder(const QList<QByteArray> &received, const QList<QByteArray> &expected)
 {
-    for (qsizetype i = 0; i < std::min(received.size(), expected.size()); ++i) {
-        if (received[i] != expected[i])
-            return QStringLiteral("line %1 arrived as %2").arg(i + 1).arg(QString::fromLatin1(received[i].toPercentEncoding()));
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < received.size(); ++i) {
+        while (next < expected.size() && expected[next] != received[i])
+            ++next;
+        if (next == expected.size())
+            return QStringLiteral("datagram %1 (%2) is no next line of the file").arg(i + 1).arg(QString::fromLatin1(received[i].toPercentEncoding()));
+        ++next;
     }
-    return QStringLiteral("%1 lines arrived of %2").arg(received.size()).arg(expected.size());
+    return QString();
 }
 
 } // namespace
@@ -53,7 +61,7 @@ class TestRealLogPlay : public QObject
 private slots:
     // The logs of this program's group, one after another: a log played beside others could
     // lose datagrams on a loaded machine's loopback, whose backlog all the senders share.
-    void playsWholeByItsClock_data()
+    void playsInOrderByItsClock_data()
     {
         QTest::addColumn<QString>("log");
         for (const quarvel::test::RealLog &log : quarvel::test::kRealLogs) {
@@ -62,7 +70,7 @@ private slots:
         }
     }
 
-    void playsWholeByItsClock()
+    void playsInOrderByItsClock()
     {
         QFETCH(QString, log);
         quarvel::test::UdpReceiver receiver;
@@ -74,9 +82,11 @@ private slots:
         QVERIFY2(replay.exitCode() == 0, qPrintable(replay.messages()));
         const QList<QByteArray> expected = wireLinesOf(log);
         const QList<QByteArray> &received = receiver.datagrams();
-        QTRY_VERIFY2_WITH_TIMEOUT(received.size() >= expected.size(), qPrintable(firstDifference(received, expected)),
-                                  kTimeoutMs);
-        QVERIFY2(received == expected, qPrintable(firstDifference(received, expected)));
+        // The first epoch goes out at once, before anything can be late.
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), kTimeoutMs);
+        QVERIFY(received.first() == expected.first());
+        const QString outOfOrder = firstOutOfOrder(received, expected);
+        QVERIFY2(outOfOrder.isEmpty(), qPrintable(outOfOrder));
     }
 };
 
