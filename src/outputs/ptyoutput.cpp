@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -47,9 +48,35 @@ bool isPseudoTerminal(dev_t device)
     return major(device) >= kFirstMajor && major(device) <= kLastMajor;
 }
 
+// The terminal's code for a speed in bit/s, of those the options take.
+speed_t terminalSpeed(int bitsPerSecond)
+{
+    switch (bitsPerSecond) {
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    default:
+        break;
+    }
+    throw Error(ErrorCode::OutputUnavailable,
+                QStringLiteral("A porta virtual não aceita a velocidade de %1 bit/s.").arg(bitsPerSecond));
+}
+
+// How often a port waiting for its first reader looks for one.
+constexpr int kReaderWatchMs = 20;
+
 } // namespace
 
-PtyOutput::PtyOutput(const QString &link, QObject *parent)
+PtyOutput::PtyOutput(const QString &link, int speed, QObject *parent)
     : Output(parent)
     , m_link(link)
 {
@@ -57,10 +84,25 @@ PtyOutput::PtyOutput(const QString &link, QObject *parent)
     char name[256] = {};
     termios raw{};
     cfmakeraw(&raw);
-    if (openpty(&m_master, &slave, name, &raw, nullptr) != 0) {
+    const speed_t code = terminalSpeed(speed);
+    if (::cfsetispeed(&raw, code) != 0 || ::cfsetospeed(&raw, code) != 0) {
+        throw Error(ErrorCode::OutputUnavailable,
+                    QStringLiteral("Não foi possível informar a velocidade da porta virtual: %1.")
+                        .arg(systemErrorText(errno)));
+    }
+    if (openpty(&m_master, &slave, name, nullptr, nullptr) != 0) {
         throw Error(ErrorCode::OutputUnavailable,
                     QStringLiteral("Não foi possível criar a porta virtual: %1.")
                         .arg(systemErrorText(errno)));
+    }
+    // Set here rather than through openpty(), which does not say whether it took.
+    if (::tcsetattr(slave, TCSANOW, &raw) != 0) {
+        const int error = errno;
+        ::close(slave);
+        ::close(m_master);
+        throw Error(ErrorCode::OutputUnavailable,
+                    QStringLiteral("Não foi possível configurar a porta virtual: %1.")
+                        .arg(systemErrorText(error)));
     }
     m_slavePath = QFile::decodeName(name);
     // gpsd and the like open the port after dropping their privileges to a member of
@@ -161,6 +203,21 @@ void PtyOutput::makeLink()
                     QStringLiteral("Não foi possível substituir o link “%1”: %2.")
                         .arg(m_link, systemErrorText(failure)));
     }
+}
+
+void PtyOutput::watchForReader()
+{
+    if (!m_readerWatch) {
+        m_readerWatch = new QTimer(this);
+        m_readerWatch->setInterval(kReaderWatchMs);
+        connect(m_readerWatch, &QTimer::timeout, this, [this] {
+            if (!checkReader())
+                return;
+            m_readerWatch->stop();
+            emit readerArrived();
+        });
+    }
+    m_readerWatch->start();
 }
 
 bool PtyOutput::checkReader()

@@ -27,9 +27,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -237,14 +239,17 @@ int checkOnly(const ReplayOptions &options, Console &console)
     return kCannotStart;
 }
 
-void openOutputs(const ReplayOptions &options, const LineStore &store, Replayer &replayer, Console &console,
-                 QObject *owner)
+// The virtual ports among them.
+QList<PtyOutput *> openOutputs(const ReplayOptions &options, const LineStore &store, Replayer &replayer,
+                               Console &console, QObject *owner)
 {
     for (const SerialTarget &target : options.serialPorts)
         replayer.addOutput(new SerialOutput(target, options.speed, owner));
+    QList<PtyOutput *> ptys;
     for (const QString &link : options.ptyLinks) {
-        auto *pty = new PtyOutput(link, owner);
+        auto *pty = new PtyOutput(link, options.speed, owner);
         replayer.addOutput(pty);
+        ptys.append(pty);
         console.message(QStringLiteral("Porta virtual %1 (%2) pronta.").arg(link, pty->slavePath()));
     }
     for (const UdpTarget &target : options.udpTargets)
@@ -258,6 +263,52 @@ void openOutputs(const ReplayOptions &options, const LineStore &store, Replayer 
         auto *tcp = new TcpOutput(target, owner);
         replayer.addOutput(tcp);
         console.message(QStringLiteral("Servidor TCP escutando em %1.").arg(tcp->address()));
+    }
+    return ptys;
+}
+
+// The replay's first tick; the program ends, the reason told, when the system refuses
+// its timer.
+void startReplay(Replayer &replayer, Console &console)
+{
+    try {
+        replayer.start();
+    } catch (const Error &error) {
+        console.message(userMessage(error, MessageForm::Sentence));
+        QCoreApplication::exit(kCannotStart);
+    }
+}
+
+// With virtual ports alone, nothing that goes out before a program opens one reaches
+// anybody: a log's first epoch, a one-cycle play, would be lost whole. The play waits for
+// the first reader, then gives it a moment to set its line up, as gpsd and most readers
+// throw away what waits in a port when they open it.
+void startOnFirstReader(const QList<PtyOutput *> &ptys, Replayer &replayer, Console &console)
+{
+    constexpr std::chrono::milliseconds kReaderSetsUp{500};
+    QStringList links;
+    for (const PtyOutput *pty : ptys)
+        links << pty->link();
+    console.message(links.size() == 1
+                        ? QStringLiteral("Aguardando um programa abrir %1; o envio começa quando ele abrir.").arg(links.first())
+                        : QStringLiteral("Aguardando um programa abrir uma das portas virtuais (%1); o envio começa "
+                                         "quando ele abrir.")
+                              .arg(links.join(QStringLiteral(", "))));
+    if (console.showsStatus()) {
+        QStringList parts{QStringLiteral("aguardando um leitor")};
+        for (const PtyOutput *pty : ptys)
+            parts << pty->state();
+        console.setStatus(parts.join(kStatusFieldSeparator));
+    }
+    // The first reader starts the play; a later one, at another port, finds it going.
+    auto started = std::make_shared<bool>(false);
+    for (PtyOutput *pty : ptys) {
+        pty->watchForReader();
+        QObject::connect(pty, &PtyOutput::readerArrived, &replayer, [started, &replayer, &console] {
+            if (std::exchange(*started, true))
+                return;
+            QTimer::singleShot(kReaderSetsUp, &replayer, [&replayer, &console] { startReplay(replayer, console); });
+        });
     }
 }
 
@@ -297,9 +348,12 @@ bool prepare(const ReplayOptions &options, LineStore &store, Console &console, Q
             replayer->stripLoggerParts();
         if (options.now)
             replayer->moveToNow();
-        openOutputs(options, store, *replayer, console, &owner);
+        const QList<PtyOutput *> ptys = openOutputs(options, store, *replayer, console, &owner);
         QObject::connect(replayer, &Replayer::finished, &owner, [] { QCoreApplication::exit(kDone); });
-        replayer->start();
+        if (!ptys.isEmpty() && ptys.size() == options.outputCount())
+            startOnFirstReader(ptys, *replayer, console);
+        else
+            replayer->start();
         return true;
     } catch (const Error &error) {
         console.message(userMessage(error, MessageForm::Sentence));

@@ -71,8 +71,11 @@ private slots:
         reader.write(answer);
         QTRY_COMPARE_WITH_TIMEOUT(replay.standardOutput(), answer, kTimeoutMs);
         QVERIFY(replay.running());
-        // Standard error is no terminal here: no status line, only the start's notice.
-        QCOMPARE(replay.messages().count(u'\n'), 1);
+        // Standard error is no terminal here: no status line, only the start's notices.
+        QCOMPARE(replay.messages().count(u'\n'), 2);
+        QVERIFY(replay.messages().endsWith(QStringLiteral("quarvel-replay: Aguardando um programa abrir %1; o envio "
+                                                          "começa quando ele abrir.\n")
+                                               .arg(link)));
         QVERIFY(!replay.messages().contains(u'\r'));
     }
 
