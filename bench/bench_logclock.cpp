@@ -293,13 +293,14 @@ std::string waitUntilReady(int messages, const std::string &what)
     return said;
 }
 
+// One cycle: a second pass would bring the log's lines again, early for their times.
 pid_t startReplay(const std::string &log, int port, const std::string &rate, std::vector<int> &messages)
 {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         die("pipe");
     const pid_t pid = bench::startChild(
-        {QUARVEL_REPLAY_BINARY, "-q", "-t", "-r", rate, "--udp", "127.0.0.1:" + std::to_string(port), log}, -1,
+        {QUARVEL_REPLAY_BINARY, "-q", "-t", "-c", "1", "-r", rate, "--udp", "127.0.0.1:" + std::to_string(port), log}, -1,
         pipe[1]);
     if (pid < 0)
         die("cannot start quarvel-replay");
