@@ -36,11 +36,7 @@ Replayer::Replayer(const LineStore &store, std::chrono::milliseconds interval, q
     , m_report(report)
     , m_clock(clock)
     , m_grid(new TickGrid(clock, interval, this))
-    , m_interval(interval)
     , m_cycles(cycles)
-    // A cycle is a tick per stored line and the wrap tick.
-    , m_cycleTicks(store.count() + 1)
-    , m_ticksToSend(cycles * m_cycleTicks)
     // As a load leaves it: the next tick begins a cycle with the first line loaded.
     , m_lineCursor(static_cast<qint16>(store.count()))
 {
@@ -69,13 +65,11 @@ void Replayer::moveToNow()
 void Replayer::stripLoggerParts()
 {
     m_strip = true;
-    if (m_logClock)
-        return;
-    int comments = 0;
-    for (int line = 0; line < m_store.count(); ++line)
-        comments += readLogLine(m_store.line(line)).comment ? 1 : 0;
-    m_cycleTicks = m_store.count() - comments + 1;
-    m_ticksToSend = m_cycles * m_cycleTicks;
+}
+
+void Replayer::playFrom(LineSource &source)
+{
+    m_source = &source;
 }
 
 void Replayer::addOutput(Output *output)
@@ -93,21 +87,34 @@ void Replayer::start()
 
 void Replayer::tick()
 {
-    std::optional<QByteArray> line = takeNextLine(m_cursor);
+    std::optional<QByteArray> line = takeNextLine(*m_source);
     while (m_strip && line && readLogLine(*line).comment)
-        line = takeNextLine(m_cursor);
-    if (line)
+        line = takeNextLine(*m_source);
+    if (line) {
         m_shown = *line;
+        m_anyShown = true;
+    }
     // Stripped, a log of comments alone has nothing to send: its cycle is the wrap tick alone.
-    if (!m_strip || m_cycleTicks > 1) {
+    if (!m_strip || m_anyShown) {
         const QByteArray wire = wireLineFor(m_shown, m_clock.wallNow());
         for (Output *output : std::as_const(m_outputs))
             output->send(wire);
     }
     ++m_ticks;
-    tellIfNothingMoved(m_cycleTicks);
+    if (!line)
+        tellIfNothingMoved(m_ticks);
     showStatus(!line);
-    endIfLastCycle();
+    if (line)
+        return;
+    ++m_wraps;
+    if (const QString failure = m_source->failure(); !failure.isEmpty()) {
+        m_grid->stop();
+        m_report.message(failure);
+        QCoreApplication::exit(1);
+        return;
+    }
+    if (m_cycles > 0 && m_wraps == m_cycles)
+        endLastCycle();
 }
 
 void Replayer::tickByLog()
@@ -171,8 +178,12 @@ std::chrono::nanoseconds Replayer::epochDue(qint64 n) const
 
 void Replayer::endIfLastCycle()
 {
-    if (m_ticksToSend == 0 || m_ticks != m_ticksToSend)
-        return;
+    if (m_ticksToSend != 0 && m_ticks == m_ticksToSend)
+        endLastCycle();
+}
+
+void Replayer::endLastCycle()
+{
     m_grid->stop();
     disconnect(m_grid, &TickGrid::tick, this, nullptr);
     connect(m_grid, &TickGrid::tick, this, &Replayer::endDrain);
@@ -216,12 +227,15 @@ void Replayer::showStatus(bool wrapTick)
                      .arg(logTime.toString(logTime.msec() == 0 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm:ss,zzz")))
               << QStringLiteral("ciclo %1").arg(countText((m_ticks - 1) / epochs + 1));
     } else {
-        const int count = m_store.count();
-        const qint64 cycle = (m_ticks - 1) / m_cycleTicks + 1;
-        if (wrapTick && count > 0)
-            parts << QStringLiteral("linha %1 de %1, de novo").arg(countText(count));
+        // Read as it plays, the log's length is known once the first pass has ended.
+        const std::optional<qint64> count = m_source->count();
+        const qint64 cycle = m_wraps + 1;
+        if (wrapTick && count.value_or(0) > 0)
+            parts << QStringLiteral("linha %1 de %1, de novo").arg(countText(*count));
+        else if (count)
+            parts << QStringLiteral("linha %1 de %2").arg(countText(m_source->position()), countText(*count));
         else
-            parts << QStringLiteral("linha %1 de %2").arg(countText(count - m_lineCursor), countText(count));
+            parts << QStringLiteral("linha %1").arg(countText(m_source->position()));
         parts << QStringLiteral("ciclo %1").arg(countText(cycle));
     }
     for (const Output *output : std::as_const(m_outputs))

@@ -50,6 +50,11 @@ public:
     // moveToNow() and start().
     void stripLoggerParts();
 
+    // The lines come from source as they play instead of from the store, which stays
+    // empty: a pass's length is known once the first ends. Not with paceByLog(), whose
+    // clock reads the whole log; before start().
+    void playFrom(LineSource &source);
+
     void addOutput(Output *output);
     // Throws Error when the system refuses the timer.
     void start();
@@ -66,6 +71,7 @@ private:
     // With moveToNow(): said once, after the first pass, when no line had a time to set.
     void tellIfNothingMoved(qint64 firstPassTicks);
     void endIfLastCycle();
+    void endLastCycle();
     // When the nth epoch since start is due, on the grid.
     std::chrono::nanoseconds epochDue(qint64 n) const;
     // wrapTick: the tick sent the cycle's last line once more.
@@ -81,7 +87,6 @@ private:
     // grid's one more tick says the end has waited long enough.
     bool m_draining = false;
     QList<Output *> m_outputs;
-    std::chrono::milliseconds m_interval;
     qint64 m_cycles = 0;
     std::optional<LogClock> m_logClock;
     double m_rate = 1;
@@ -90,12 +95,15 @@ private:
     bool m_movedAny = false;
     bool m_firstPassDone = false;
     bool m_strip = false;
-    // Without the log's pace: a tick per line sent and the wrap tick.
-    qint64 m_cycleTicks = 0;
     qint64 m_ticksToSend = 0;
     qint64 m_ticks = 0;
     qint16 m_lineCursor = 0;
     StoreCursor m_cursor{m_store, m_lineCursor};
+    LineSource *m_source = &m_cursor;
+    // Without the log's pace: the cycles whose wrap tick has gone out.
+    qint64 m_wraps = 0;
+    // A line has been on show: stripped, a log of comments alone never has one.
+    bool m_anyShown = false;
     // The line on show: what every tick sends, the wrap tick again.
     QByteArray m_shown;
 };

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QString>
 
+#include <utility>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -133,7 +135,7 @@ LoadResult loadReplayFile(const QByteArray &name, const QString &path, LineStore
     return result;
 }
 
-LoadResult readReplayFile(const QByteArray &name, const QString &path, const LineSplitter::Sink &sink)
+int openReplayFile(const QByteArray &name, const QString &path)
 {
     if (name.isEmpty())
         failToOpen(path, QStringLiteral("nenhum caminho foi informado"));
@@ -157,12 +159,186 @@ LoadResult readReplayFile(const QByteArray &name, const QString &path, const Lin
         failToOpen(path, error == EACCES || error == EPERM ? QStringLiteral("sem permissão de leitura")
                                                            : pathFailureReason(error));
     }
-    const FileDescriptor file(fd);
-    if (::fstat(file.get(), &info) != 0)
-        failToOpen(path, systemErrorText(errno));
-    if (!S_ISREG(info.st_mode))
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        failToOpen(path, systemErrorText(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
         failToOpen(path, notRegularReason(info.st_mode));
+    }
+    return fd;
+}
+
+LoadResult readReplayFile(const QByteArray &name, const QString &path, const LineSplitter::Sink &sink)
+{
+    const FileDescriptor file(openReplayFile(name, path));
     return readLines(file.get(), sink, path);
+}
+
+
+FileStream::FileStream(QList<File> files, Notice notice)
+    : m_files(std::move(files))
+    , m_notice(std::move(notice))
+{
+    // Each file opens now as a load opens it, so that one that cannot be read stops the
+    // start, as a load does; it stays open for the whole play, so that a process short
+    // of descriptors (a crowd of TCP clients) still reads it at each pass.
+    for (File &file : m_files) {
+        try {
+            file.fd = openReplayFile(file.name, file.path);
+        } catch (const Error &) {
+            closeAll();
+            throw;
+        }
+    }
+}
+
+FileStream::~FileStream()
+{
+    closeAll();
+}
+
+void FileStream::closeAll()
+{
+    for (File &file : m_files)
+        drop(file);
+}
+
+void FileStream::drop(File &file)
+{
+    if (file.fd >= 0)
+        ::close(file.fd);
+    file.fd = -1;
+}
+
+void FileStream::closeFile()
+{
+    m_fd = -1;
+}
+
+std::optional<QByteArray> FileStream::next()
+{
+    while (m_ahead.isEmpty()) {
+        if (m_fd < 0 && !openNextFile()) {
+            // The pass is over: its length is known from now on.
+            m_count = m_given;
+            m_noneOpened = m_opened == 0 && !m_files.isEmpty();
+            return std::nullopt;
+        }
+        readAhead();
+    }
+    ++m_given;
+    return m_ahead.takeFirst();
+}
+
+void FileStream::rewind()
+{
+    closeFile();
+    m_ahead.clear();
+    m_next = 0;
+    m_given = 0;
+    m_opened = 0;
+}
+
+QString FileStream::failure() const
+{
+    return m_noneOpened ? QStringLiteral("Nenhum dos arquivos pode mais ser lido.") : QString();
+}
+
+bool FileStream::openNextFile()
+{
+    while (m_next < m_files.size()) {
+        File &file = m_files[m_next++];
+        if (file.fd < 0 || !stillTheFile(file))
+            continue;
+        if (::lseek(file.fd, 0, SEEK_SET) != 0) {
+            m_notice(QStringLiteral("O arquivo “%1” não pode mais ser lido (%2): ele fica de fora da reprodução.")
+                         .arg(file.path, systemErrorText(errno)));
+            drop(file);
+            continue;
+        }
+        m_fd = file.fd;
+        ++m_opened;
+        m_splitter = LineSplitter(kMaxLineLength);
+        m_fileLines = 0;
+        m_fileBytes = 0;
+        return true;
+    }
+    return false;
+}
+
+bool FileStream::stillTheFile(File &file)
+{
+    struct stat held{};
+    struct stat named{};
+    if (::fstat(file.fd, &held) != 0) {
+        m_notice(QStringLiteral("O arquivo “%1” não pode mais ser lido (%2): ele fica de fora da reprodução.")
+                     .arg(file.path, systemErrorText(errno)));
+        drop(file);
+        return false;
+    }
+    QString gone;
+    if (::stat(file.name.constData(), &named) != 0)
+        gone = pathFailureReason(errno);
+    else if (!S_ISREG(named.st_mode))
+        gone = notRegularReason(named.st_mode);
+    if (!gone.isEmpty()) {
+        m_notice(QStringLiteral("O arquivo “%1” não pode mais ser lido (%2): ele fica de fora da reprodução.")
+                     .arg(file.path, gone));
+        drop(file);
+        return false;
+    }
+    if (named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        return true;
+    // Another file has taken the name, as a log rotated or saved anew: that one plays.
+    drop(file);
+    try {
+        file.fd = openReplayFile(file.name, file.path);
+    } catch (const Error &error) {
+        m_notice(QStringLiteral("%1 Ele fica de fora da reprodução.").arg(userMessage(error, MessageForm::Sentence)));
+        return false;
+    }
+    return true;
+}
+
+void FileStream::readAhead()
+{
+    const File &file = m_files.at(m_next - 1);
+    const LineSplitter::Sink sink = [this](QByteArray &&line) {
+        m_ahead.append(std::move(line));
+        ++m_fileLines;
+        return true;
+    };
+    QByteArray piece(kReadPieceSize, Qt::Uninitialized);
+    ssize_t got = -1;
+    do
+        got = ::read(m_fd, piece.data(), size_t(piece.size()));
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        m_notice(QStringLiteral("A leitura do arquivo “%1” falhou depois de %2: %3. O restante dele fica de fora "
+                                "desta passagem.")
+                     .arg(file.path, linesText(m_fileLines), readFailureReason(errno)));
+        closeFile();
+        return;
+    }
+    if (got > 0) {
+        m_fileBytes += got;
+        if (m_splitter.feed(QByteArrayView(piece.constData(), qsizetype(got)), sink))
+            return;
+    } else if (m_splitter.finish(sink)) {
+        // A file cut shorter while it was read ends where it now ends.
+        struct stat info{};
+        if (::fstat(m_fd, &info) == 0 && info.st_size < m_fileBytes)
+            m_notice(QStringLiteral("O arquivo “%1” ficou menor enquanto era lido.").arg(file.path));
+        closeFile();
+        return;
+    }
+    if (m_splitter.lineTooLong() && m_count < 0) {
+        m_notice(loadLimitText(LoadResult{m_fileLines, LoadLimit::LineLength}, file.path));
+    }
+    closeFile();
 }
 
 QString linesText(int count)

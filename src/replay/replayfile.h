@@ -1,11 +1,15 @@
 #pragma once
 
 #include "replay/linesplitter.h"
+#include "replay/replaytick.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
 
 #include <QtGlobal>
-
-class QByteArray;
-class QString;
 
 namespace quarvel {
 
@@ -47,6 +51,72 @@ LoadResult loadReplayFile(const QByteArray &name, const QString &path, LineStore
 // lines the sink took; the read stops at a line that is too long (limit LineLength) and
 // where the sink returns false.
 LoadResult readReplayFile(const QByteArray &name, const QString &path, const LineSplitter::Sink &sink);
+
+// Opens the file as a load does; the descriptor is the caller's to close.
+int openReplayFile(const QByteArray &name, const QString &path);
+
+// The lines of files, in the order given, read as they are taken: a pass through them
+// holds a piece of a file at a time, whatever their size. Each file opens as a load
+// opens it, at the start, and each pass reads it again from its first byte. A file that
+// is gone or no longer regular when its turn comes is told and left out from then on; a
+// file cut shorter while it is read, a read that fails, or a line too long, is told and
+// the pass goes on with what can be read.
+class FileStream : public LineSource
+{
+public:
+    struct File
+    {
+        // The name as the file system takes it, and as the messages show it.
+        QByteArray name;
+        QString path;
+        // Open for the whole play; -1 once the file is left out.
+        int fd = -1;
+    };
+    using Notice = std::function<void(const QString &text)>;
+
+    // Throws Error(FileOpenFailed) when a file cannot be opened now.
+    FileStream(QList<File> files, Notice notice);
+    ~FileStream() override;
+    FileStream(const FileStream &) = delete;
+    FileStream &operator=(const FileStream &) = delete;
+
+    std::optional<QByteArray> next() override;
+    void rewind() override;
+    qint64 position() const override { return m_given; }
+    std::optional<qint64> count() const override
+    {
+        return m_count < 0 ? std::nullopt : std::optional<qint64>(m_count);
+    }
+    QString failure() const override;
+
+private:
+    bool openNextFile();
+    // Whether the name still names the file held, or a regular file that now takes its
+    // place; a file gone or no longer regular is told and left out.
+    bool stillTheFile(File &file);
+    void readAhead();
+    // The current file is done with for this pass.
+    void closeFile();
+    void drop(File &file);
+    void closeAll();
+
+    QList<File> m_files;
+    Notice m_notice;
+    // The next file to open, and how many of this pass's opened.
+    qsizetype m_next = 0;
+    qsizetype m_opened = 0;
+    int m_fd = -1;
+    LineSplitter m_splitter{kMaxLineLength};
+    // The lines of the piece read last, not yet taken.
+    QList<QByteArray> m_ahead;
+    int m_fileLines = 0;
+    qint64 m_fileBytes = 0;
+    qint64 m_given = 0;
+    // The lines of a pass, once one has ended.
+    qint64 m_count = -1;
+    // The last pass could open none of the files.
+    bool m_noneOpened = false;
+};
 
 // What the user is told when a load of the file at path stopped at a bound; empty
 // when it did not.

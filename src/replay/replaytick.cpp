@@ -17,6 +17,16 @@ void StoreCursor::rewind()
     m_lineCursor = static_cast<qint16>(m_store.count());
 }
 
+qint64 StoreCursor::position() const
+{
+    return m_store.count() - m_lineCursor;
+}
+
+std::optional<qint64> StoreCursor::count() const
+{
+    return m_store.count();
+}
+
 std::optional<QByteArray> takeNextLine(LineSource &source)
 {
     std::optional<QByteArray> line = source.next();

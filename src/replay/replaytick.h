@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <optional>
 
@@ -26,6 +27,12 @@ public:
     virtual std::optional<QByteArray> next() = 0;
     // The next line is the first again.
     virtual void rewind() = 0;
+    // The lines given since the first.
+    virtual qint64 position() const = 0;
+    // The lines of a whole pass, when known.
+    virtual std::optional<qint64> count() const = 0;
+    // Why no line can be given any more; empty while lines can.
+    virtual QString failure() const { return QString(); }
 };
 
 // The store's lines from the cursor down: the line at lineCursor - 1 comes next, and the
@@ -41,6 +48,8 @@ public:
 
     std::optional<QByteArray> next() override;
     void rewind() override;
+    qint64 position() const override;
+    std::optional<qint64> count() const override;
 
 private:
     const LineStore &m_store;

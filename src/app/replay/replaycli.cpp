@@ -172,6 +172,22 @@ void readFiles(const QStringList &files, LineStore *store, LineCheck *check, Con
     }
 }
 
+// What the log's clock and the UDP bound read of a log that plays as it is read: its
+// first lines, up to this many.
+constexpr int kLookAheadLines = 10'000;
+
+// The first lines of the files, in order, into the store, up to kLookAheadLines.
+void readLookAhead(const QStringList &files, LineStore &store)
+{
+    for (const QString &file : files) {
+        if (store.count() >= kLookAheadLines)
+            return;
+        readReplayFile(argumentBytes(file), shownArgument(file), [&](QByteArray &&line) {
+            return store.count() < kLookAheadLines && store.insertFront(std::move(line));
+        });
+    }
+}
+
 // What a clock is, as the user is told it.
 QString clockText(const ClockSource &source)
 {
@@ -210,9 +226,12 @@ std::optional<LogClock> logClockFor(const ReplayOptions &options, const LineStor
         console.message(QStringLiteral("Com “-t”, o relógio é %1%2.").arg(clockText(clock->source), others));
     } else if (clock && store.count() >= 2 * clock->epochs.size()) {
         // Several lines a fix, one an interval: the log goes at another pace than it was recorded at.
-        console.message(QStringLiteral("O registro tem %1 linhas em %2 épocas e sai uma linha por intervalo, não "
-                                       "no ritmo em que foi gravado; com “-t”, ele segue o próprio ritmo.")
-                            .arg(countText(store.count()), countText(clock->epochs.size())));
+        const QString lines = store.count() >= kLookAheadLines
+            ? QStringLiteral("As primeiras %1 linhas do registro estão em %2 épocas e saem")
+            : QStringLiteral("O registro tem %1 linhas em %2 épocas e sai");
+        console.message(QStringLiteral("%1 uma linha por intervalo, não no ritmo em que foi gravado; com “-t”, ele "
+                                       "segue o próprio ritmo.")
+                            .arg(lines.arg(countText(store.count()), countText(clock->epochs.size()))));
     }
     return clock;
 }
@@ -330,14 +349,26 @@ void raiseOpenFilesLimit(Console &console)
 
 // Everything up to the first tick, before the event loop runs: false, with the reason
 // told, when something cannot start.
-bool prepare(const ReplayOptions &options, LineStore &store, Console &console, QObject &owner)
+bool prepare(const ReplayOptions &options, LineStore &store, std::unique_ptr<FileStream> &stream, Console &console,
+             QObject &owner)
 {
     try {
         raiseOpenFilesLimit(console);
+        // The log plays as it is read, but by the log's clock of -t, which reads it
+        // whole, from the store.
+        const bool streamed = !options.logTime;
         LineCheck check;
-        readFiles(options.files, &store, options.check ? &check : nullptr, console);
+        if (!streamed || options.check)
+            readFiles(options.files, streamed ? nullptr : &store, options.check ? &check : nullptr, console);
         if (options.check)
             reportCheck(check, console);
+        if (streamed) {
+            QList<FileStream::File> files;
+            for (const QString &file : options.files)
+                files.append(FileStream::File{argumentBytes(file), shownArgument(file)});
+            stream = std::make_unique<FileStream>(files, [&console](const QString &text) { console.message(text); });
+            readLookAhead(options.files, store);
+        }
         const std::optional<LogClock> logClock = logClockFor(options, store, console);
         auto *clock = new MonotonicClock(&owner);
         auto *replayer = new Replayer(store, options.logTime ? std::chrono::milliseconds(0) : options.interval,
@@ -348,6 +379,8 @@ bool prepare(const ReplayOptions &options, LineStore &store, Console &console, Q
             replayer->stripLoggerParts();
         if (options.now)
             replayer->moveToNow();
+        if (stream)
+            replayer->playFrom(*stream);
         const QList<PtyOutput *> ptys = openOutputs(options, store, *replayer, console, &owner);
         QObject::connect(replayer, &Replayer::finished, &owner, [] { QCoreApplication::exit(kDone); });
         if (!ptys.isEmpty() && ptys.size() == options.outputCount())
@@ -379,8 +412,10 @@ int replay(const ReplayOptions &options, ErrorWriter &errors)
         return kCannotStart;
     }
     QObject::connect(&*stopSignals, &StopSignals::stopRequested, &*stopSignals, [] { QCoreApplication::exit(kDone); });
+    // The replayer reads from the stream until the owner lets it go.
+    std::unique_ptr<FileStream> stream;
     QObject owner;
-    if (!prepare(options, store, console, owner))
+    if (!prepare(options, store, stream, console, owner))
         return kCannotStart;
     return QCoreApplication::exec();
 }

@@ -62,13 +62,14 @@ private slots:
         const QByteArray shown = terminal.received();
         QVERIFY(!shown.contains('\n'));
         // Every tick's line, the wrap tick still in the cycle it ends; each output as the
-        // user gave it, a serial one by its device and speed.
+        // user gave it, a serial one by its device and speed. The file is read as it
+        // plays: its count is known once the first pass has ended.
         const QByteArray outputs = " \xc2\xb7 serial " + QFile::encodeName(device.slavePath())
             + " a 4800 bit/s \xc2\xb7 udp 127.0.0.1:9";
         QList<QByteArray> expected;
         for (const QByteArray cycle : {"1", "2"}) {
             for (const QByteArray line : {"1", "2", "3", "4"})
-                expected.append("linha " + line + " de 4 \xc2\xb7 ciclo " + cycle + outputs);
+                expected.append("linha " + line + (cycle == "1" ? "" : " de 4") + " \xc2\xb7 ciclo " + cycle + outputs);
             expected.append("linha 4 de 4, de novo \xc2\xb7 ciclo " + cycle + outputs);
         }
         QList<QByteArray> statuses = shown.split('\r');
@@ -97,9 +98,11 @@ private slots:
                        QStringLiteral("-i"), QStringLiteral("10"), m_files.lines()});
         const auto stop = qScopeGuard([&] { process.kill(); process.waitForFinished(kTimeoutMs); });
         const QString outputs = QStringLiteral(" · udp 127.0.0.1:9 · udp 127.0.0.2:9 · udp 127.0.0.3:9");
-        const QRegularExpression at40(QStringLiteral("^linha \\d de 4(, de novo)? · ciclo [\\d.]+ · …$"));
+        // The first pass, whose count is not known yet, leaves room for one output more.
+        const QRegularExpression at40(QStringLiteral(
+            "^(linha \\d · ciclo 1 · udp 127.0.0.1:9|linha \\d( de 4| de 4, de novo)? · ciclo [\\d.]+) · …$"));
         const QRegularExpression at60(
-            QStringLiteral("^linha \\d de 4(, de novo)? · ciclo [\\d.]+ · udp 127.0.0.1:9 · …$"));
+            QStringLiteral("^linha \\d( de 4| de 4, de novo)? · ciclo [\\d.]+ · udp 127.0.0.1:9 · …$"));
         const auto resize = [&](unsigned short columns) {
             terminal.setColumns(columns);
             return ::kill(pid_t(process.processId()), SIGWINCH) == 0;

@@ -6,19 +6,24 @@
 #include "nmea/logclock.h"
 #include "outputs/output.h"
 #include "replay/linestore.h"
+#include "replay/replayfile.h"
 #include "replay/replayer.h"
 #include "replay/replayreport.h"
 #include "support/fakeclock.h"
 #include "support/nmea.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
 
 using namespace std::chrono_literals;
 using quarvel::CommandLine;
+using quarvel::FileStream;
 using quarvel::LineStore;
 using quarvel::LogClock;
 using quarvel::Output;
@@ -106,6 +111,35 @@ struct Rig
     {
         for (const QByteArray &line : lines)
             store.insertFront(line);
+        play(options);
+    }
+
+    // The same, the lines read from files with these contents as they play.
+    struct Streamed
+    {
+    };
+    Rig(const QStringList &options, const QList<QByteArray> &contents, Streamed)
+        : output(clock, Ms(0))
+    {
+        stream = std::make_unique<FileStream>(writeFiles(contents), [this](const QString &text) { report.message(text); });
+        play(options);
+    }
+
+    QList<FileStream::File> writeFiles(const QList<QByteArray> &contents)
+    {
+        QList<FileStream::File> files;
+        for (const QByteArray &content : contents) {
+            const QString path = dir.filePath(QStringLiteral("%1.nmea").arg(files.size() + 1));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+                qFatal("cannot write %s", qPrintable(path));
+            files.append(FileStream::File{QFile::encodeName(path), path});
+        }
+        return files;
+    }
+
+    void play(const QStringList &options)
+    {
         const CommandLine commandLine = parseCommandLine(options + QStringList{"--udp", "127.0.0.1:9", "log.nmea"});
         valid = commandLine.action == CommandLine::Action::Replay;
         const quarvel::ReplayOptions &o = commandLine.options;
@@ -117,6 +151,8 @@ struct Rig
             replayer->stripLoggerParts();
         if (o.now)
             replayer->moveToNow();
+        if (stream)
+            replayer->playFrom(*stream);
         replayer->addOutput(&output);
         QObject::connect(replayer.get(), &Replayer::finished, replayer.get(), [this] {
             ++finishes;
@@ -135,6 +171,8 @@ struct Rig
         }
     }
 
+    QTemporaryDir dir;
+    std::unique_ptr<FileStream> stream;
     FakeClock clock;
     LineStore store;
     StubReport report;
@@ -185,6 +223,101 @@ private slots:
         QVERIFY(rig.valid);
         rig.runTo(runTo);
         QCOMPARE(rig.output.sends, sends);
+    }
+
+    // Read as it plays, a log cycles as it does loaded: the same lines, byte for byte,
+    // the wrap tick, the files in the order given as one pass.
+    void theCycleReadAsItPlays_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("contents");
+        QTest::newRow("one line") << QList<QByteArray>{"$A\r\n"};
+        QTest::newRow("three lines, each break") << QList<QByteArray>{"$A\r\n$B\n$C\r"};
+        QTest::newRow("an empty line") << QList<QByteArray>{"$A\r\n\r\n$C\r\n"};
+        QTest::newRow("no final break") << QList<QByteArray>{"$A\r\n$B"};
+        QTest::newRow("two files") << QList<QByteArray>{"$A\r\n$B\r\n", "$C\r\n"};
+        QTest::newRow("a file with no lines between two") << QList<QByteArray>{"$A\n", "", "$C"};
+    }
+    void theCycleReadAsItPlays()
+    {
+        QFETCH(QList<QByteArray>, contents);
+        const QStringList options{"-c", "2", "-i", "10"};
+        Rig streamed(options, contents, Rig::Streamed{});
+        LineStore loaded;
+        for (int file = 1; file <= contents.size(); ++file)
+            quarvel::loadReplayFile(streamed.dir.filePath(QStringLiteral("%1.nmea").arg(file)), loaded);
+        QList<QByteArray> lines;
+        for (int line = 0; line < loaded.count(); ++line)
+            lines << loaded.line(line);
+        Rig store(options, lines);
+        streamed.runTo(1000);
+        store.runTo(1000);
+        QCOMPARE(streamed.finishes, 1);
+        QVERIFY(streamed.report.messages.isEmpty());
+        QCOMPARE(streamed.output.sends, store.output.sends);
+    }
+
+    // Past the 32.767 lines the window's store holds: every line, in order, across the wrap.
+    void aLogPastTheStoresBoundPlaysWhole()
+    {
+        constexpr int kLines = 40'001;
+        QByteArray content;
+        QList<QByteArray> cycle;
+        for (int line = 1; line <= kLines; ++line) {
+            cycle << "$L" + QByteArray::number(line);
+            content += cycle.last() + "\r\n";
+        }
+        cycle << cycle.last();
+        Rig rig({"-c", "2", "-i", "10"}, {content}, Rig::Streamed{});
+        for (int tick = 0; tick < 2 * int(cycle.size()) && rig.finishes == 0; ++tick)
+            rig.clock.advanceBy(10ms);
+        QCOMPARE(rig.output.sends.size(), 2 * cycle.size());
+        for (qsizetype tick = 0; tick < rig.output.sends.size(); ++tick) {
+            const QByteArray line = rig.output.sends.at(tick).split(' ').at(1);
+            QCOMPARE(line, cycle.at(tick % cycle.size()));
+        }
+        QCOMPARE(rig.report.statuses.at(kLines - 1), QStringLiteral("linha 40.001 · ciclo 1 · stub"));
+        QCOMPARE(rig.report.statuses.at(kLines), QStringLiteral("linha 40.001 de 40.001, de novo · ciclo 1 · stub"));
+        QCOMPARE(rig.report.statuses.at(kLines + 1), QStringLiteral("linha 1 de 40.001 · ciclo 2 · stub"));
+    }
+
+    // A file removed before its turn is told and left out from then on; the pass goes on.
+    // With every file gone, the play ends, saying why.
+    void aFileRemovedWhilePlaying()
+    {
+        Rig rig({"-i", "10"}, {"$A\r\n$B\r\n", "$C\r\n"}, Rig::Streamed{});
+        const QString second = rig.dir.filePath(QStringLiteral("2.nmea"));
+        QVERIFY(QFile::remove(second));
+        rig.runTo(40);
+        QCOMPARE(rig.output.sends, (QList<QByteArray>{"0 $A", "10 $B", "20 $B", "30 $A", "40 $B"}));
+        QCOMPARE(rig.report.messages,
+                 QStringList{QStringLiteral("O arquivo “%1” não pode mais ser lido (o arquivo não existe): ele fica "
+                                            "de fora da reprodução.").arg(second)});
+        QVERIFY(QFile::remove(rig.dir.filePath(QStringLiteral("1.nmea"))));
+        rig.runTo(60);
+        QCOMPARE(rig.report.messages.last(), QStringLiteral("Nenhum dos arquivos pode mais ser lido."));
+        const qsizetype sent = rig.output.sends.size();
+        rig.runTo(200);
+        QCOMPARE(rig.output.sends.size(), sent);
+    }
+
+    // A file cut shorter while it is read ends where it now ends, told once; the play goes on.
+    void aFileTruncatedWhilePlaying()
+    {
+        QByteArray content;
+        for (int line = 1; line <= 20'000; ++line)
+            content += "$L" + QByteArray::number(line) + "\r\n";
+        Rig rig({"-i", "10"}, {content, "$Z\r\n"}, Rig::Streamed{});
+        const QString first = rig.dir.filePath(QStringLiteral("1.nmea"));
+        QVERIFY(QFile::resize(first, 0));
+        rig.runTo(100'000);
+        QCOMPARE(rig.report.messages, QStringList{QStringLiteral("O arquivo “%1” ficou menor enquanto era lido.").arg(first)});
+        const auto lineOf = [](const QByteArray &send) { return send.split(' ').at(1); };
+        const QList<QByteArray> &sends = rig.output.sends;
+        QCOMPARE(lineOf(sends.first()), QByteArray("$L1"));
+        const auto z = std::find_if(sends.cbegin(), sends.cend(), [&](const QByteArray &send) { return lineOf(send) == "$Z"; });
+        QVERIFY(z != sends.cend());
+        QVERIFY(std::none_of(z, sends.cend(), [&](const QByteArray &send) { return lineOf(send).startsWith("$L"); }));
+        QVERIFY(std::none_of(sends.cbegin(), z, [&](const QByteArray &send) { return lineOf(send) == "$L20000"; }));
     }
 
     // Held up three and a half intervals after a tick: one line when the program runs
@@ -374,6 +507,11 @@ private slots:
             << QStringList{"linha 1 de 2 · ciclo 1 · stub", "linha 2 de 2 · ciclo 1 · stub",
                            "linha 2 de 2, de novo · ciclo 1 · stub", "linha 1 de 2 · ciclo 2 · stub",
                            "linha 2 de 2 · ciclo 2 · stub", "linha 2 de 2, de novo · ciclo 2 · stub"};
+        QTest::newRow("by the interval, read as it plays")
+            << QStringList{"-c", "2", "--stream"} << QList<QByteArray>{"$A", "$B"}
+            << QStringList{"linha 1 · ciclo 1 · stub", "linha 2 · ciclo 1 · stub",
+                           "linha 2 de 2, de novo · ciclo 1 · stub", "linha 1 de 2 · ciclo 2 · stub",
+                           "linha 2 de 2 · ciclo 2 · stub", "linha 2 de 2, de novo · ciclo 2 · stub"};
         QTest::newRow("by the log's clock")
             << QStringList{"-t", "-c", "2"} << QList<QByteArray>{rmc("235959.50"), rmc("000000")}
             << QStringList{"época 1 de 2 · horário do registro 23:59:59,500 · ciclo 1 · stub",
@@ -386,7 +524,8 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(QList<QByteArray>, lines);
         QFETCH(QStringList, statuses);
-        Rig rig(options, lines);
+        const bool streamed = options.removeAll(QStringLiteral("--stream")) > 0;
+        Rig rig = streamed ? Rig(options, {lines.join("\n")}, Rig::Streamed{}) : Rig(options, lines);
         rig.runTo(60000);
         QCOMPARE(rig.report.statuses, statuses);
         QVERIFY(rig.report.messages.isEmpty());
