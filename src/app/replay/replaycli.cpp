@@ -298,13 +298,15 @@ void startReplay(Replayer &replayer, Console &console)
     }
 }
 
+// How long the first reader of a virtual port has to set its line up before the play begins.
+constexpr std::chrono::milliseconds kReaderSetsUp{500};
+
 // With virtual ports alone, nothing that goes out before a program opens one reaches
 // anybody: a log's first epoch, a one-cycle play, would be lost whole. The play waits for
 // the first reader, then gives it a moment to set its line up, as gpsd and most readers
 // throw away what waits in a port when they open it.
 void startOnFirstReader(const QList<PtyOutput *> &ptys, Replayer &replayer, Console &console)
 {
-    constexpr std::chrono::milliseconds kReaderSetsUp{500};
     QStringList links;
     for (const PtyOutput *pty : ptys)
         links << pty->link();
