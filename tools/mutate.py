@@ -56,19 +56,21 @@ ROOMS = {
                ["fuzz_portnumber", "fuzz_linesettings", "fuzz_lockfile", "tst_portnumber", "tst_linesettings",
                 "tst_mscomm", "tst_fielddevice", "tst_lockneighbours"]),
     "outputs": (["src/outputs/*.cpp", "src/outputs/*.h"],
-                ["tst_endpoints", "tst_tcpoutput", "tst_tcpclients", "tst_replaycli"]),
+                ["tst_endpoints", "tst_tcpoutput", "tst_tcpclients", "tst_replaynet", "tst_replaypty",
+                 "tst_replayptywait"]),
     "replay": (["src/replay/*.cpp", "src/replay/*.h"],
                ["fuzz_linesplitter", "tst_linesplitter", "tst_replayfile", "tst_tickgrid", "tst_loading",
-                "tst_lifecycle", "tst_replaylog"]),
+                "tst_lifecycle", "tst_replayer", "tst_reallogreplay", "tst_replaylog"]),
     "window": (["src/window/*.cpp", "src/window/*.h"],
                ["tst_window", "tst_loading", "tst_transfer", "tst_look", "tst_speedreceive", "tst_fielddevice"]),
     # Each program's main, quarvel-replay's options, console and run.
     "app": (["src/app/*/*.cpp", "src/app/*/*.h"],
-            ["tst_options", "tst_statusline", "tst_replaycli", "tst_lifecycle", "tst_replaylog", "tst_tcpclients"]),
+            ["tst_options", "tst_statusline", "tst_replaysignals", "tst_replayterminal", "tst_replayptywait",
+             "tst_lifecycle", "tst_replaylog", "tst_tcpclients"]),
 }
 SHIPPED_TESTS = ["tst_shippedwindow", "tst_shippedtransfer", "tst_shippedstop", "tst_shippedcable", "tst_shippedending",
                  "tst_shippedgpsd", "tst_shippedpackage", "install_and_package"]
-SLOW_TESTS = ["tst_replaycli", "tst_replaylog", "tst_look"]
+SLOW_TESTS = ["tst_replaygpsd", "tst_replaylog", "tst_look"]
 SHIPPED = "^(" + "|".join(SHIPPED_TESTS) + ")$"
 
 KEYWORDS = {"return", "if", "while", "for", "switch", "case", "else", "do", "delete", "throw", "new", "sizeof",
