@@ -87,7 +87,7 @@ PtyOutput::PtyOutput(const QString &link, int speed, QObject *parent)
     const speed_t code = terminalSpeed(speed);
     if (::cfsetispeed(&raw, code) != 0 || ::cfsetospeed(&raw, code) != 0) {
         throw Error(ErrorCode::OutputUnavailable,
-                    QStringLiteral("Não foi possível informar a velocidade da porta virtual: %1.")
+                    QStringLiteral("Não foi possível definir a velocidade da porta virtual: %1.")
                         .arg(systemErrorText(errno)));
     }
     if (openpty(&m_master, &slave, name, nullptr, nullptr) != 0) {

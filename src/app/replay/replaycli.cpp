@@ -227,7 +227,7 @@ std::optional<LogClock> logClockFor(const ReplayOptions &options, const LineStor
     } else if (clock && store.count() >= 2 * clock->epochs.size()) {
         // Several lines a fix, one an interval: the log goes at another pace than it was recorded at.
         const QString lines = store.count() >= kLookAheadLines
-            ? QStringLiteral("As primeiras %1 linhas do registro estão em %2 épocas e saem")
+            ? QStringLiteral("As primeiras %1 linhas do registro estão em %2 épocas, e ele sai")
             : QStringLiteral("O registro tem %1 linhas em %2 épocas e sai");
         console.message(QStringLiteral("%1 uma linha por intervalo, não no ritmo em que foi gravado; com “-t”, ele "
                                        "segue o próprio ritmo.")
