@@ -1,7 +1,7 @@
 // Finding a line's clocks: whatever the bytes, a logger's prefix ends in one space or
-// tab before "$", "!" or "\", the sentence is the line's own end, a comment carries no
-// time, a sentence's time lies within the day, and the clock a line is paced by is one
-// it carries.
+// tab before "$", "!" or "\", the sentence runs to the line's end or to the comma of a
+// hub's trailer, a comment carries no time, a sentence's time lies within the day, and
+// the clock a line is paced by is one it carries.
 
 #include "nmea/lineclock.h"
 
@@ -24,8 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const LogLine read = readLogLine(line);
     if (read.comment != line.startsWith('#'))
         std::abort();
-    if (!read.comment && !line.endsWith(read.sentence))
-        std::abort();
+    if (!read.comment) {
+        // The sentence runs to the line's end, or to the comma of a hub's trailer.
+        const qsizetype end = qsizetype(read.sentence.data() - line.data()) + read.sentence.size();
+        if (read.sentence.data() < line.data() || end > line.size())
+            std::abort();
+        if (read.suffixMs ? end >= line.size() || line[end] != ',' : end != line.size())
+            std::abort();
+    }
     const LineClocks clocks = lineClocks(line);
     if (read.comment && (clocks.tagMs || clocks.prefixMs || clocks.sentence))
         std::abort();
