@@ -5,6 +5,7 @@
 #include "support/gpsd.h"
 #include "support/nmea.h"
 #include "support/privatedev.h"
+#include "support/replaycli.h"
 #include "support/replayprocess.h"
 #include "support/wirelines.h"
 
@@ -19,21 +20,12 @@
 using quarvel::test::fix;
 using quarvel::test::Gpsd;
 using quarvel::test::PrivateDev;
+using quarvel::test::Replay;
 using quarvel::test::wireBytes;
 
 namespace {
 
 constexpr int kTimeoutMs = 30000;
-
-// quarvel-replay, the real binary.
-class Replay : public quarvel::test::ReplayProcess
-{
-public:
-    Replay()
-        : ReplayProcess(QStringLiteral(QUARVEL_REPLAY_BINARY))
-    {
-    }
-};
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "support/nmea.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
+#include "support/replaycli.h"
 #include "support/replayprocess.h"
 #include "support/wirelines.h"
 
@@ -23,6 +24,7 @@ using quarvel::test::kGsv1;
 using quarvel::test::kGsv2;
 using quarvel::test::nmea;
 using quarvel::test::PrivateDev;
+using quarvel::test::Replay;
 using quarvel::test::PtyDevice;
 using quarvel::test::rmc;
 using quarvel::test::wireBytes;
@@ -49,16 +51,6 @@ QDateTime rmcDateTime(const QByteArray &line)
     return QDateTime(QDate::fromString(QString::fromLatin1(fields[9]), QStringLiteral("ddMMyy")).addYears(100),
                      QTime::fromString(QString::fromLatin1(fields[1]), QStringLiteral("HHmmss")), Qt::UTC);
 }
-
-// quarvel-replay, the real binary.
-class Replay : public quarvel::test::ReplayProcess
-{
-public:
-    Replay()
-        : ReplayProcess(QStringLiteral(QUARVEL_REPLAY_BINARY))
-    {
-    }
-};
 
 } // namespace
 
