@@ -70,6 +70,7 @@ ROOMS = {
 }
 SHIPPED_TESTS = ["tst_shippedwindow", "tst_shippedtransfer", "tst_shippedstop", "tst_shippedcable", "tst_shippedending",
                  "tst_shippedgpsd", "tst_shippedpackage", "install_and_package"]
+PROGRAMS = ["quarvel", "quarvel-replay"]
 SLOW_TESTS = ["tst_replaygpsd", "tst_replaylog", "tst_look"]
 SHIPPED = "^(" + "|".join(SHIPPED_TESTS) + ")$"
 
@@ -286,9 +287,13 @@ class Worker:
                            check=True)
             subprocess.run(["git", "-C", str(self.tree), "clean", "-fdq", "-e", "build"], check=True)
         if not (self.build / "build.ninja").exists():
+            # Optimised a little and without debug information, linked by lld: a mutant's
+            # rebuild is most of its cost.
+            gpsd = os.environ.get("QUARVEL_GPSD_ROOT", str(ROOT / "build" / "gpsd-root"))
             subprocess.run(["cmake", "-S", str(self.tree), "-B", str(self.build), "-G", "Ninja",
-                            "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DBUILD_TESTING=ON"], check=True,
-                           stdout=subprocess.DEVNULL)
+                            "-DCMAKE_BUILD_TYPE=Debug", "-DCMAKE_CXX_FLAGS_DEBUG=-O1",
+                            "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld", "-DBUILD_TESTING=ON",
+                            f"-DQUARVEL_GPSD_ROOT={gpsd}"], check=True, stdout=subprocess.DEVNULL)
         rc, out = run(["cmake", "--build", str(self.build), "--parallel", str(self.jobs)], self.tree)
         if rc != 0:
             raise RuntimeError(f"the unmutated tree does not build in {self.tree}:\n{out[-3000:]}")
@@ -312,13 +317,23 @@ class Worker:
         source.write_text(original[:mutant.offset] + mutant.replacement
                           + original[mutant.offset + len(mutant.original):], encoding="utf-8")
         try:
+            pattern = lambda names: "^(" + "|".join(names) + ")$"
+            # The room's own test programs first, built alone with the two programs they may
+            # start: most mutants fall there, long before the whole tree would have relinked.
+            if primary:
+                rc, out = run(["cmake", "--build", str(self.build), "--parallel", str(self.jobs), "--target",
+                               *primary, *PROGRAMS], self.tree, timeout=1200)
+                if rc != 0:
+                    return "build-failure", out[-2000:]
+                outcome, out = self.tests(["-R", pattern(primary)], budget)
+                if outcome != "survived":
+                    return outcome, failing_tests(out)
             rc, out = run(["cmake", "--build", str(self.build), "--parallel", str(self.jobs)], self.tree,
                           timeout=1200)
             if rc != 0:
                 return "build-failure", out[-2000:]
-            pattern = lambda names: "^(" + "|".join(names) + ")$"
             # The slow programs last: ctest waits for a running program however soon another fails.
-            stages = ([["-R", pattern(primary)]] if primary else [])
+            stages = []
             stages.append(["-E", pattern(primary + SLOW_TESTS + SHIPPED_TESTS)])
             slow = [t for t in SLOW_TESTS if t not in primary]
             if slow:
