@@ -19,6 +19,7 @@ is listed in an equivalents file and not counted; the others are real gaps.
   tools/dev mutate list   --rooms replay,serial
   tools/dev mutate run    --commit main --rooms replay --per-room 50 --workers 3 --out run.jsonl
   tools/dev mutate report run.jsonl [--equivalent equivalent.txt]
+  tools/dev mutate apply  src/nmea/sentence.cpp:120:9:relational run.jsonl [--revert]
 
 Scratch worktrees are made under --scratch (default build/mutate/mut-N, inside the build
 folder git ignores) from the commit measured; nothing else is touched. Each worker
@@ -450,6 +451,26 @@ def command_report(args):
                 print(f"    gap: {r['key']}  {r['original']!r} -> {r['replacement']!r}")
 
 
+def command_apply(args):
+    """Writes one recorded mutant into this tree's source (or takes it out again), to watch a test meet it."""
+    record = None
+    for name in args.results:
+        with open(name) as f:
+            for l in f:
+                if l.strip() and json.loads(l)["key"] == args.key:
+                    record = json.loads(l)
+    if record is None:
+        sys.exit(f"no mutant {args.key} in {', '.join(args.results)}")
+    source = Path.cwd() / record["path"]
+    text = source.read_text(encoding="utf-8")
+    was, now = ((record["replacement"], record["original"]) if args.revert
+                else (record["original"], record["replacement"]))
+    if text[record["offset"]:record["offset"] + len(was)] != was:
+        sys.exit(f"{record['path']} does not hold {was!r} at {args.key}: changed since {record['commit'][:12]}?")
+    source.write_text(text[:record["offset"]] + now + text[record["offset"] + len(was):], encoding="utf-8")
+    print(f"{args.key}: {was!r} -> {now!r}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
@@ -476,6 +497,11 @@ def main():
     p.add_argument("--equivalent", help="keys of mutants read and found equivalent, one a line")
     p.add_argument("-v", "--verbose", action="store_true")
     p.set_defaults(func=command_report)
+    p = sub.add_parser("apply")
+    p.add_argument("key")
+    p.add_argument("results", nargs="+")
+    p.add_argument("--revert", action="store_true", help="put the original text back")
+    p.set_defaults(func=command_apply)
     args = parser.parse_args()
     args.func(args)
 
