@@ -72,6 +72,10 @@ ROOMS = {
 SHIPPED_TESTS = ["tst_shippedwindow", "tst_shippedtransfer", "tst_shippedstop", "tst_shippedcable", "tst_shippedending",
                  "tst_shippedgpsd", "tst_shippedpackage", "install_and_package"]
 PROGRAMS = ["quarvel", "quarvel-replay"]
+# The test programs that start each program, which a mutant reaches through it.
+STARTERS = {"quarvel": r"^(tst_shipped.*|install_and_package)$",
+            "quarvel-replay": r"^(tst_replay.*|tst_lifecycle|tst_tcpclients|tst_lockneighbours|tst_logformats|"
+                              r"tst_reallog.*)$"}
 SLOW_TESTS = ["tst_replaygpsd", "tst_replaylog", "tst_look"]
 SHIPPED = "^(" + "|".join(SHIPPED_TESTS) + ")$"
 
@@ -287,17 +291,42 @@ class Worker:
             subprocess.run(["git", "-C", str(self.tree), "checkout", "--quiet", "--detach", "--force", self.commit],
                            check=True)
             subprocess.run(["git", "-C", str(self.tree), "clean", "-fdq", "-e", "build"], check=True)
-        if not (self.build / "build.ninja").exists():
-            # Optimised a little and without debug information, linked by lld: a mutant's
-            # rebuild is most of its cost.
-            gpsd = os.environ.get("QUARVEL_GPSD_ROOT", str(ROOT / "build" / "gpsd-root"))
-            subprocess.run(["cmake", "-S", str(self.tree), "-B", str(self.build), "-G", "Ninja",
-                            "-DCMAKE_BUILD_TYPE=Debug", "-DCMAKE_CXX_FLAGS_DEBUG=-O1",
-                            "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld", "-DBUILD_TESTING=ON",
-                            f"-DQUARVEL_GPSD_ROOT={gpsd}"], check=True, stdout=subprocess.DEVNULL)
+        # Optimised a little and without debug information, linked by lld: a mutant's
+        # rebuild is most of its cost.
+        gpsd = os.environ.get("QUARVEL_GPSD_ROOT", str(ROOT / "build" / "gpsd-root"))
+        subprocess.run(["cmake", "-S", str(self.tree), "-B", str(self.build), "-G", "Ninja",
+                        "-DCMAKE_BUILD_TYPE=Debug", "-DCMAKE_CXX_FLAGS_DEBUG=-O1",
+                        "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld", "-DBUILD_TESTING=ON",
+                        f"-DQUARVEL_GPSD_ROOT={gpsd}", f"-DQUARVEL_REALLOGS={ROOT.parent / 'shared' / 'reallogs'}"],
+                       check=True, stdout=subprocess.DEVNULL)
         rc, out = run(["cmake", "--build", str(self.build), "--parallel", str(self.jobs)], self.tree)
         if rc != 0:
             raise RuntimeError(f"the unmutated tree does not build in {self.tree}:\n{out[-3000:]}")
+        # Each test program's file, to see which of them a mutant's build made again.
+        shown = json.loads(subprocess.run(["ctest", "--test-dir", str(self.build), "--show-only=json-v1"],
+                                          check=True, stdout=subprocess.PIPE, text=True).stdout)
+        self.files = {}
+        for test in shown["tests"]:
+            ours = [a for a in test.get("command", []) if a.startswith(str(self.build))]
+            # A script (the install test) has no program of its own to watch.
+            self.files[test["name"]] = Path(ours[0]) if ours else None
+        for program in PROGRAMS:
+            found = list(self.build.glob(f"src/app/*/{program}"))
+            if found:
+                self.files[program] = found[0]
+
+    def stamps(self):
+        return {name: (f.stat().st_mtime_ns if f and f.exists() else 0) for name, f in self.files.items()}
+
+    def affected(self, before):
+        """The test programs a build may have changed: made again, or starting a program that was."""
+        after = self.stamps()
+        changed = {name for name in after if after[name] != before.get(name)}
+        names = set(changed)
+        for program, pattern in STARTERS.items():
+            if program in changed:
+                names |= {name for name in after if re.match(pattern, name)}
+        return names - set(PROGRAMS)
 
     def tests(self, selection, budget):
         """killed, timeout or survived: the selected test programs, two at a time, up to the first failure."""
@@ -317,6 +346,7 @@ class Worker:
             return "stale", f"expected {mutant.original!r} at {mutant.key}, found {here!r}"
         source.write_text(original[:mutant.offset] + mutant.replacement
                           + original[mutant.offset + len(mutant.original):], encoding="utf-8")
+        before = self.stamps()
         try:
             pattern = lambda names: "^(" + "|".join(names) + ")$"
             # The room's own test programs first, built alone with the two programs they may
@@ -333,15 +363,21 @@ class Worker:
                           timeout=1200)
             if rc != 0:
                 return "build-failure", out[-2000:]
+            # A test program the mutant's build left as it was, starting no program that
+            # changed, runs the same code as on the unmutated tree: it cannot notice.
+            affected = self.affected(before)
+            keep = lambda names: [n for n in names if n in affected]
             # The slow programs last: ctest waits for a running program however soon another fails.
-            stages = []
-            stages.append(["-E", pattern(primary + SLOW_TESTS + SHIPPED_TESTS)])
-            slow = [t for t in SLOW_TESTS if t not in primary]
+            rest = keep(sorted(set(self.files) - set(primary + SLOW_TESTS + SHIPPED_TESTS)))
+            stages = [rest] if rest else []
+            slow = keep([t for t in SLOW_TESTS if t not in primary])
             if slow:
-                stages.append(["-R", pattern(slow)])
-            if confirm:
-                stages.append(["-R", SHIPPED])
-            for selection in stages:
+                stages.append(slow)
+            shipped = keep(SHIPPED_TESTS)
+            if confirm and shipped:
+                stages.append(shipped)
+            for names in stages:
+                selection = ["-R", pattern(names)]
                 outcome, out = self.tests(selection, budget)
                 if outcome != "survived":
                     return outcome, failing_tests(out)
