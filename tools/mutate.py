@@ -18,7 +18,7 @@ is listed in an equivalents file and not counted; the others are real gaps.
 
   tools/dev mutate list   --rooms replay,serial
   tools/dev mutate run    --commit main --rooms replay --per-room 50 --workers 3 --out run.jsonl
-  tools/dev mutate report run.jsonl [--equivalent equivalent.txt]
+  tools/dev mutate report run.jsonl --equivalent tools/mutation-equivalents/*.txt
   tools/dev mutate apply  src/nmea/sentence.cpp:120:9:relational run.jsonl [--revert]
 
 Scratch worktrees are made under --scratch (default build/mutate/mut-N, inside the build
@@ -464,9 +464,9 @@ def command_report(args):
                     r = json.loads(l)
                     records[r["key"]] = r
     equivalent = set()
-    if args.equivalent:
-        with open(args.equivalent) as f:
-            equivalent = {l.split("#")[0].strip() for l in f if l.split("#")[0].strip()}
+    for name in args.equivalent or []:
+        with open(name) as f:
+            equivalent |= {l.split("#")[0].strip() for l in f if l.split("#")[0].strip()}
     rooms = {}
     for r in records.values():
         rooms.setdefault(r["room"], []).append(r)
@@ -522,7 +522,7 @@ def main():
     p.add_argument("--seed", type=int, default=22)
     p.add_argument("--workers", type=int, default=3)
     p.add_argument("--jobs", type=int, default=2, help="build jobs per worker")
-    p.add_argument("--timeout", type=int, default=150, help="seconds for each stage of a mutant's tests")
+    p.add_argument("--timeout", type=int, default=240, help="seconds for each stage of a mutant's tests")
     p.add_argument("--scratch", default=str(ROOT / "build" / "mutate" / "mut"))
     p.add_argument("--out")
     p.add_argument("--resume", action="store_true", help="skip the mutants already in --out")
@@ -530,7 +530,8 @@ def main():
     p.set_defaults(func=command_run)
     p = sub.add_parser("report")
     p.add_argument("results", nargs="+")
-    p.add_argument("--equivalent", help="keys of mutants read and found equivalent, one a line")
+    p.add_argument("--equivalent", nargs="*", help="files of the keys of mutants read and found equivalent, "
+                   "one a line, each with a # and why")
     p.add_argument("-v", "--verbose", action="store_true")
     p.set_defaults(func=command_report)
     p = sub.add_parser("apply")
