@@ -119,10 +119,6 @@ void Replayer::tick()
 
 void Replayer::tickByLog()
 {
-    // Held up past the next epoch's time: the stale one stays out, as a missed tick does.
-    const std::chrono::nanoseconds now = m_grid->sinceStart();
-    while ((m_ticksToSend == 0 || m_ticks + 1 < m_ticksToSend) && epochDue(m_ticks + 1) <= now)
-        ++m_ticks;
     const qsizetype epochs = m_logClock->epochs.size();
     const Epoch &epoch = m_logClock->epochs[m_ticks % epochs];
     // Every line of the epoch leaves at one moment, and carries it.
@@ -142,6 +138,8 @@ void Replayer::tickByLog()
     tellIfNothingMoved(epochs);
     showStatus(false);
     endIfLastCycle();
+    // Held up past the next epoch's time, it leaves at once, late but whole: the log's data
+    // is not stale as a line of the interval is. The one after it keeps to the log's grid.
     if (m_ticksToSend == 0 || m_ticks < m_ticksToSend)
         m_grid->tickAt(epochDue(m_ticks));
 }

@@ -36,8 +36,8 @@ public:
 
     // Paced by the log's own clock: at each tick an epoch's lines go out back to back, the
     // epoch due at start + its offset ÷ rate; after the last epoch the log starts again a
-    // second later, and a cycle is a pass through it. An epoch handled so late that the
-    // next is due too is left out, as a missed tick is. Before start().
+    // second later, and a cycle is a pass through it. An epoch handled late leaves at once,
+    // whole, and the next keeps to its time on the grid. Before start().
     void paceByLog(const LogClock &clock, double rate);
     // Every time and date a line carries set to the moment its epoch (without the log's
     // pace, the line) leaves, by the clock's wall time: the same for every line of an

@@ -14,9 +14,10 @@ namespace quarvel::test {
 // is an error and no sentence, however long; a hub's fields after a good checksum are no
 // error. playGroup: for a log with a clock, the test program that plays it by -t -r 100
 // (1 to kPlayGroups), the logs shared so that each program plays some 4 s of them; 0 for
-// a log without a clock, or one whose recorded time at a hundred times its pace is 10 s
-// or more.
-constexpr int kPlayGroups = 4;
+// a log without a clock. headOnly: a log whose recorded time at a hundred times its pace
+// is 10 s or more plays its first kHeadLines lines alone.
+constexpr int kPlayGroups = 6;
+constexpr int kHeadLines = 1000;
 
 struct RealLog
 {
@@ -26,6 +27,7 @@ struct RealLog
     int comments;
     int exitCode;
     int playGroup;
+    bool headOnly = false;
 };
 
 inline const RealLog kRealLogs[] = {
@@ -59,8 +61,8 @@ inline const RealLog kRealLogs[] = {
     {"libais/tagblock.nmea", 0, 0, 0, 0, 2},
     {"libais/typeexamples.nmea", 0, 1, 0, 0, 4},
     {"opencpn/stupan.se-10112-tcp.log", 3, 0, 397, 1, 3},
-    {"openrvdas/NBP1406_gp02-2014-08-01", 5000, 0, 0, 1, 0},  // its recorded time ÷ 100: 10 s or more
-    {"openrvdas/NBP1406_gyr1-2014-08-01", 0, 0, 0, 0, 0},  // its recorded time ÷ 100: 10 s or more
+    {"openrvdas/NBP1406_gp02-2014-08-01", 5000, 0, 0, 1, 5, true},
+    {"openrvdas/NBP1406_gyr1-2014-08-01", 0, 0, 0, 0, 6, true},
     {"pynmea2/data.log", 1, 0, 0, 1, 4},
     {"pynmeagps/pygpsdata-maritime.log", 0, 1, 0, 0, 0},
     {"pynmeagps/pygpsdata-mixed.log", 14, 0, 0, 1, 0},
@@ -69,7 +71,7 @@ inline const RealLog kRealLogs[] = {
     {"pynmeagps/trimble_nmea.log", 0, 3, 0, 0, 0},
     {"pynmeagps/unicore_nmea.log", 0, 4, 0, 0, 0},
     {"signalk-server/gofree-merrimac.log", 0, 331, 0, 0, 4},
-    {"signalk-server/gps.log", 0, 0, 0, 0, 0},  // its recorded time ÷ 100: 10 s or more
+    {"signalk-server/gps.log", 0, 0, 0, 0, 6, true},
     {"signalk-server/n2kd-183-merrimac.log", 0, 0, 0, 0, 0},
     {"signalk-server/nais300-merrimac.log", 0, 0, 0, 0, 2},
     {"signalk-server/nais400-merrimac.log", 0, 0, 0, 0, 3},

@@ -1,18 +1,18 @@
 // quarvel-replay -t over real logs, recorded by receivers, multiplexers and loggers in the
-// field and kept by public projects: what each log with a clock sends reaches a UDP
-// receiver in the file's order, byte for byte. At a hundred times its pace an epoch is due
-// every few milliseconds, and the program leaves out an epoch it reaches after the next is
-// due, as it leaves out a missed tick: on a busy machine some may be left out, so this
-// checks order and bytes; that every line goes out is checked on a clock the test owns
-// (tst_reallogreplay). The logs are shared among programs (QUARVEL_REALLOGS_PLAY_GROUP),
-// each well under 10 s. Built only where the folder of logs is (QUARVEL_REALLOGS): they are other
-// projects' data, not ours to ship.
+// field and kept by public projects: every line of each log with a clock reaches a UDP
+// receiver, in the file's order, byte for byte, since a late epoch leaves late but whole.
+// A log too long to play whole at a hundred times its pace in a test plays its first
+// lines, copied for the run (it plays whole on a clock the test owns, tst_reallogreplay).
+// The logs are shared among programs (QUARVEL_REALLOGS_PLAY_GROUP), each well under 10 s.
+// Built only where the folder of logs is (QUARVEL_REALLOGS): they are other projects'
+// data, not ours to ship.
 
 #include "e2e/replay/reallogs.h"
 #include "support/replayprocess.h"
 #include "support/udpreceiver.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 
@@ -37,19 +37,20 @@ QList<QByteArray> wireLinesOf(const QString &path)
     return lines;
 }
 
-// The first datagram that is not the file's next line, or none: what arrived is the file's
-// lines in order, some left out perhaps, none changed, moved or made up.
-QString firstOutOfOrder(const QList<QByteArray> &received, const QList<QByteArray> &expected)
+// The log's first lines, as they are in it, in a file of the test's; empty when it cannot be written.
+QString headOf(const QString &log, const QTemporaryDir &dir)
 {
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < received.size(); ++i) {
-        while (next < expected.size() && expected[next] != received[i])
-            ++next;
-        if (next == expected.size())
-            return QStringLiteral("datagram %1 (%2) is no next line of the file").arg(i + 1).arg(QString::fromLatin1(received[i].toPercentEncoding()));
-        ++next;
-    }
-    return QString();
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray head;
+    for (int line = 0; line < quarvel::test::kHeadLines && !file.atEnd(); ++line)
+        head += file.readLine();
+    const QString path = dir.filePath(QStringLiteral("head.log"));
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(head) != head.size())
+        return QString();
+    return path;
 }
 
 } // namespace
@@ -61,18 +62,24 @@ class TestRealLogPlay : public QObject
 private slots:
     // The logs of this program's group, one after another: a log played beside others could
     // lose datagrams on a loaded machine's loopback, whose backlog all the senders share.
-    void playsInOrderByItsClock_data()
+    void playsWholeByItsClock_data()
     {
-        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("headOnly");
         for (const quarvel::test::RealLog &log : quarvel::test::kRealLogs) {
             if (log.playGroup == QUARVEL_REALLOGS_PLAY_GROUP)
-                QTest::newRow(log.path) << quarvel::test::realLogPath(log.path);
+                QTest::newRow(log.path) << quarvel::test::realLogPath(log.path) << log.headOnly;
         }
     }
 
-    void playsInOrderByItsClock()
+    void playsWholeByItsClock()
     {
-        QFETCH(QString, log);
+        QFETCH(QString, path);
+        QFETCH(bool, headOnly);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString log = headOnly ? headOf(path, dir) : path;
+        QVERIFY(!log.isEmpty());
         quarvel::test::UdpReceiver receiver;
         QVERIFY(receiver.isBound());
         quarvel::test::ReplayProcess replay(QStringLiteral(QUARVEL_REPLAY_BINARY));
@@ -81,12 +88,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QVERIFY2(replay.exitCode() == 0, qPrintable(replay.messages()));
         const QList<QByteArray> expected = wireLinesOf(log);
+        QVERIFY(!expected.isEmpty());
         const QList<QByteArray> &received = receiver.datagrams();
-        // The first epoch goes out at once, before anything can be late.
-        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), kTimeoutMs);
-        QVERIFY(received.first() == expected.first());
-        const QString outOfOrder = firstOutOfOrder(received, expected);
-        QVERIFY2(outOfOrder.isEmpty(), qPrintable(outOfOrder));
+        QTRY_VERIFY_WITH_TIMEOUT(received.size() >= expected.size(), kTimeoutMs);
+        QCOMPARE(received, expected);
     }
 };
 

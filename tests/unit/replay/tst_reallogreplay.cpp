@@ -1,9 +1,8 @@
 // quarvel-replay's play loop by each real log's own clock, in this process, on a clock the
 // test steps by hand: every line of every log that has a clock goes out once a pass, in
-// the file's order, byte for byte. On the fake clock no epoch can be
-// late, so this holds however busy the machine is; the real program's run over the same
-// logs (tst_reallogplay) shows the bytes reach a UDP receiver in that order. Built only
-// where the folder of logs is (QUARVEL_REALLOGS).
+// the file's order, byte for byte, the long logs whole too; the real program's run over
+// the same logs (tst_reallogplay) shows the bytes reach a UDP receiver. Built only where
+// the folder of logs is (QUARVEL_REALLOGS).
 
 #include "e2e/replay/reallogs.h"
 #include "nmea/logclock.h"

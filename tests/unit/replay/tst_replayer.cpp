@@ -378,21 +378,36 @@ private slots:
         QCOMPARE(rig.output.sends, sends);
     }
 
-    // Held up past several epochs, the one due when the program runs again goes out and
-    // the stale ones are left out, whole.
-    void aStallLeavesStaleEpochsOut()
+    // Held up past several epochs, every epoch still goes out, whole and in order: the late
+    // ones at once when the program runs again, the next on the log's grid.
+    void aStallLeavesNoEpochOut_data()
     {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("heldUpTo");
+        QTest::addColumn<QList<int>>("sentAt");
+        QTest::newRow("past three epochs") << QStringList{"-t", "-c", "1"} << 3500 << QList<int>{0, 1000, 3500, 3500, 4000, 5000};
+        QTest::newRow("past three epochs, -r 10")
+            << QStringList{"-t", "-r", "10", "-c", "1"} << 350 << QList<int>{0, 100, 350, 350, 400, 500};
+        QTest::newRow("past the wrap") << QStringList{"-t", "-c", "2"} << 7500
+                                       << QList<int>{0, 1000, 7500, 7500, 7500, 7500, 7500, 7500, 8000, 9000, 10000, 11000};
+    }
+    void aStallLeavesNoEpochOut()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, heldUpTo);
+        QFETCH(QList<int>, sentAt);
         QList<QByteArray> lines;
         for (int second = 0; second < 6; ++second)
             lines << rmc("12000" + QByteArray::number(second)) << kGsa;
-        Rig rig({"-t", "-c", "1"}, lines);
-        rig.runTo(1000);
-        rig.clock.holdUpTo(3500ms);
-        rig.runTo(10000);
-        QCOMPARE(rig.output.sends,
-                 (QList<QByteArray>{sent(0, {rmc("120000"), kGsa}), sent(1000, {rmc("120001"), kGsa}),
-                                    sent(3500, {rmc("120003"), kGsa}), sent(4000, {rmc("120004"), kGsa}),
-                                    sent(5000, {rmc("120005"), kGsa})}));
+        Rig rig(options, lines);
+        rig.runTo(sentAt.at(1));
+        rig.clock.holdUpTo(Ms(heldUpTo));
+        rig.runTo(20000);
+        QList<QByteArray> sends;
+        for (qsizetype epoch = 0; epoch < sentAt.size(); ++epoch)
+            sends << sent(sentAt.at(epoch), {rmc("12000" + QByteArray::number(epoch % 6)), kGsa});
+        QCOMPARE(rig.output.sends, sends);
+        QCOMPARE(rig.finishes, 1);
     }
 
     // --now: each line carries the fake clock's wall time at the moment it leaves, every
