@@ -1,6 +1,7 @@
 #include "ptyoutput.h"
 
 #include "common/argumentbytes.h"
+#include "common/filekind.h"
 #include "common/systemerror.h"
 #include "serial/platform.h"
 
@@ -23,22 +24,6 @@
 namespace quarvel {
 
 namespace {
-
-// What a file of this mode is, as the sentence "… é %1" says it.
-QString kindOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return QStringLiteral("um arquivo");
-    if (S_ISDIR(mode))
-        return QStringLiteral("uma pasta");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("um dispositivo");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("um pipe nomeado (FIFO)");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("um socket");
-    return QStringLiteral("um arquivo especial");
-}
 
 // The slave side of a Unix 98 pseudo-terminal, as /dev/pts holds them.
 bool isPseudoTerminal(dev_t device)
@@ -167,7 +152,7 @@ void PtyOutput::makeLink()
     if (!S_ISLNK(existing.st_mode)) {
         throw Error(ErrorCode::OutputUnavailable,
                     QStringLiteral("“%1” já existe e é %2, não um link simbólico; nada foi substituído.")
-                        .arg(m_link, kindOf(existing.st_mode)));
+                        .arg(m_link, fileKindText(fileKindOf(existing.st_mode))));
     }
     // Only a link that leads nowhere is ours to take: one left behind by a run that was
     // killed, whose terminal has gone with it. A link that leads somewhere is someone's.
@@ -184,7 +169,7 @@ void PtyOutput::makeLink()
         }
         throw Error(ErrorCode::OutputUnavailable,
                     QStringLiteral("O link “%1” aponta para “%2”, que é %3; ele não será substituído.")
-                        .arg(m_link, leadsTo, kindOf(pointedTo.st_mode)));
+                        .arg(m_link, leadsTo, fileKindText(fileKindOf(pointedTo.st_mode))));
     }
     if (const int failure = errno; failure != ENOENT && failure != ENOTDIR) {
         throw Error(ErrorCode::OutputUnavailable,

@@ -1,6 +1,7 @@
 #include "replayfile.h"
 
 #include "common/error.h"
+#include "common/filekind.h"
 #include "common/numbertext.h"
 #include "common/systemerror.h"
 #include "replay/linesplitter.h"
@@ -49,17 +50,12 @@ private:
 
 QString notRegularReason(mode_t mode)
 {
-    if (S_ISDIR(mode))
+    // A folder is no file at all to the user; the other kinds are files, of a kind that
+    // is not read as a replay file.
+    const FileKind kind = fileKindOf(mode);
+    if (kind == FileKind::Directory)
         return QStringLiteral("o caminho é uma pasta, não um arquivo");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("o caminho é um pipe nomeado (FIFO), não um arquivo comum");
-    if (S_ISCHR(mode))
-        return QStringLiteral("o caminho é um dispositivo de caracteres, não um arquivo comum");
-    if (S_ISBLK(mode))
-        return QStringLiteral("o caminho é um dispositivo de blocos, não um arquivo comum");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("o caminho é um socket, não um arquivo comum");
-    return QStringLiteral("o caminho não é um arquivo comum");
+    return QStringLiteral("o caminho é %1, não um arquivo comum").arg(fileKindText(kind));
 }
 
 QString pathFailureReason(int error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/filekind.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QtGlobal>
@@ -84,7 +86,6 @@ struct NodeIdentity
 std::optional<NodeIdentity> nodeIdentity(int descriptor);
 
 // What a node is; a lock file is a regular file and nothing else.
-enum class FileKind { Regular, Directory, Fifo, Socket, CharacterDevice, BlockDevice, SymbolicLink, Other };
 struct FileStatus
 {
     FileKind kind = FileKind::Other;

@@ -133,31 +133,9 @@ std::optional<NodeIdentity> nodeIdentity(int descriptor)
 
 namespace {
 
-FileKind kindOf(mode_t mode)
-{
-    switch (mode & S_IFMT) {
-    case S_IFREG:
-        return FileKind::Regular;
-    case S_IFDIR:
-        return FileKind::Directory;
-    case S_IFIFO:
-        return FileKind::Fifo;
-    case S_IFSOCK:
-        return FileKind::Socket;
-    case S_IFCHR:
-        return FileKind::CharacterDevice;
-    case S_IFBLK:
-        return FileKind::BlockDevice;
-    case S_IFLNK:
-        return FileKind::SymbolicLink;
-    default:
-        return FileKind::Other;
-    }
-}
-
 FileStatus statusOf(const struct stat &node)
 {
-    return FileStatus{kindOf(node.st_mode),
+    return FileStatus{fileKindOf(node.st_mode),
                       NodeIdentity{quint64(node.st_dev), quint64(node.st_ino), quint64(node.st_rdev)},
                       quint32(node.st_uid), quint32(node.st_mode & 07777)};
 }

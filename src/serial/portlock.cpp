@@ -1,5 +1,6 @@
 #include "portlock.h"
 
+#include "common/filekind.h"
 #include "common/systemerror.h"
 #include "serial/platform.h"
 
@@ -84,29 +85,6 @@ QStringList lockPaths(const QStringList &dirs, const QString &device)
             paths.append(QDir(dir).filePath(QStringLiteral("LCK..") + name));
     }
     return paths;
-}
-
-// What stands at a lock path in place of a lock file, as the message names it.
-QString kindText(platform::FileKind kind)
-{
-    switch (kind) {
-    case platform::FileKind::Directory:
-        return QStringLiteral("uma pasta");
-    case platform::FileKind::Fifo:
-        return QStringLiteral("um pipe nomeado (FIFO)");
-    case platform::FileKind::Socket:
-        return QStringLiteral("um socket");
-    case platform::FileKind::CharacterDevice:
-        return QStringLiteral("um dispositivo de caracteres");
-    case platform::FileKind::BlockDevice:
-        return QStringLiteral("um dispositivo de blocos");
-    case platform::FileKind::SymbolicLink:
-        return QStringLiteral("um link simbólico");
-    case platform::FileKind::Regular:
-    case platform::FileKind::Other:
-        break;
-    }
-    return QStringLiteral("um arquivo especial");
 }
 
 } // namespace
@@ -195,10 +173,10 @@ int PortLock::checkLockFiles(const QString &device)
 
 int PortLock::checkLockFile(const QString &path)
 {
-    const auto notALock = [&](platform::FileKind kind) {
+    const auto notALock = [&](FileKind kind) {
         return refuse(EBUSY, QStringLiteral("em %1 há %2, e não um arquivo de bloqueio (lock); a porta fica "
                                             "reservada até que esse caminho fique livre")
-                                 .arg(path, kindText(kind)));
+                                 .arg(path, fileKindText(kind)));
     };
     const auto unreadable = [&](int error) {
         return refuse(error, QStringLiteral("o arquivo de bloqueio (lock) %1 não pôde ser lido: %2")
@@ -214,7 +192,7 @@ int PortLock::checkLockFile(const QString &path)
             // A link refuses the opening (ELOOP), and so does a socket (ENXIO): what
             // stands there is told by the path itself.
             const std::optional<platform::FileStatus> status = platform::pathStatus(path);
-            if (status && status->kind != platform::FileKind::Regular)
+            if (status && status->kind != FileKind::Regular)
                 return notALock(status->kind);
             return unreadable(error);
         }
@@ -223,7 +201,7 @@ int PortLock::checkLockFile(const QString &path)
         const std::optional<platform::FileStatus> status = platform::fileStatus(descriptor);
         if (!status)
             return unreadable(errno);
-        if (status->kind != platform::FileKind::Regular)
+        if (status->kind != FileKind::Regular)
             return notALock(status->kind);
         const platform::ReadResult read = platform::readAtMost(descriptor, kLockFileMax);
         if (read.error != 0)
@@ -274,7 +252,7 @@ int PortLock::shareOwnLockFile(const QString &device)
         const std::optional<platform::FileStatus> status = platform::fileStatus(descriptor);
         if (!status)
             return failed(errno);
-        if (status->kind != platform::FileKind::Regular || !platform::ownedByUs(*status))
+        if (status->kind != FileKind::Regular || !platform::ownedByUs(*status))
             continue;
         const platform::ReadResult read = platform::readAtMost(descriptor, ours.size());
         if (read.error != 0)

@@ -173,7 +173,7 @@ private slots:
         QTest::newRow("a folder") << "A FOLDER" << notALink.arg(QStringLiteral("uma pasta"));
         QTest::newRow("a link to a file") << "FILE" << leadsTo.arg(QStringLiteral("FILE"), QStringLiteral("um arquivo"));
         QTest::newRow("a link to a folder") << "DIR" << leadsTo.arg(QStringLiteral("DIR"), QStringLiteral("uma pasta"));
-        QTest::newRow("a link to a device") << "/dev/null" << leadsTo.arg(QStringLiteral("/dev/null"), QStringLiteral("um dispositivo"));
+        QTest::newRow("a link to a device") << "/dev/null" << leadsTo.arg(QStringLiteral("/dev/null"), QStringLiteral("um dispositivo de caracteres"));
         QTest::newRow("a terminal another replay serves")
             << "SERVED" << QStringLiteral("quarvel-replay: O link “LINK” aponta para SERVED, um dispositivo em uso (talvez "
                                           "por outro quarvel-replay); ele não será substituído.\n");
