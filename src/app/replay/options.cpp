@@ -1,13 +1,16 @@
 #include "options.h"
 
+#include "common/argumentbytes.h"
 #include "common/error.h"
 #include "common/numbertext.h"
 #include "nmea/sentence.h"
+#include "outputs/endpointtext.h"
 #include "serial/linesettings.h"
 #include "serial/portnumber.h"
 
 #include <QCommandLineParser>
 #include <QCommandLineOption>
+#include <QDir>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -65,6 +68,17 @@ std::optional<HostAndPort> splitHostAndPort(const QString &text, bool hostOption
     if (!number)
         return std::nullopt;
     return HostAndPort{host, *number};
+}
+
+// One host, as the user may write it twice: an address in any of its forms ("::1",
+// "0:0::1"), a name in any case. A name and its address are not looked up.
+bool sameHost(const QString &one, const QString &other)
+{
+    const QHostAddress oneAddress(one);
+    const QHostAddress otherAddress(other);
+    if (!oneAddress.isNull() || !otherAddress.isNull())
+        return oneAddress.isEqual(otherAddress, QHostAddress::ConvertV4MappedToIPv4);
+    return one.compare(other, Qt::CaseInsensitive) == 0;
 }
 
 enum class Option {
@@ -266,11 +280,19 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
         options.speed = int(*speed);
         return once(option, shownName);
     }
-    case Option::Pty:
+    case Option::Pty: {
         if (value.isEmpty())
             return refuse(QStringLiteral("A opção “%1” precisa de um caminho.").arg(shownName));
+        // A second virtual port at the same path would take the first one's link.
+        const QString link = QDir::cleanPath(QDir::current().absoluteFilePath(value));
+        const auto same = [&](const QString &other) {
+            return QDir::cleanPath(QDir::current().absoluteFilePath(other)) == link;
+        };
+        if (std::any_of(options.ptyLinks.cbegin(), options.ptyLinks.cend(), same))
+            return refuse(QStringLiteral("A porta virtual “%1” foi informada mais de uma vez.").arg(shownArgument(value)));
         options.ptyLinks.append(value);
         return true;
+    }
     case Option::Tcp: {
         const std::optional<HostAndPort> parts = splitHostAndPort(value, true);
         QHostAddress address(QHostAddress::LocalHost);
@@ -279,6 +301,13 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
                                          "como 10110 ou 0.0.0.0:10110.")
                               .arg(value));
         }
+        // Port 0 asks for a free port each time: two such servers are two servers.
+        const auto same = [&](const TcpTarget &server) {
+            return server.port != 0 && server.port == parts->port && server.address == address;
+        };
+        if (std::any_of(options.tcpServers.cbegin(), options.tcpServers.cend(), same))
+            return refuse(QStringLiteral("O endereço TCP %1 foi informado mais de uma vez.")
+                              .arg(endpointText(address, quint16(parts->port))));
         options.tcpServers.append(TcpTarget{address, quint16(parts->port)});
         return true;
     }
@@ -286,6 +315,13 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
         const std::optional<HostAndPort> parts = splitHostAndPort(value, false);
         if (!parts || parts->port == 0)
             return refuse(QStringLiteral("Destino UDP inválido: “%1”; use HOST:PORTA, como 127.0.0.1:10110.").arg(value));
+        // A receiver named twice would get every line twice.
+        const auto same = [&](const UdpTarget &target) {
+            return target.port == parts->port && sameHost(target.host, parts->host);
+        };
+        if (std::any_of(options.udpTargets.cbegin(), options.udpTargets.cend(), same))
+            return refuse(QStringLiteral("O destino UDP %1 foi informado mais de uma vez.")
+                              .arg(endpointText(parts->host, quint16(parts->port))));
         options.udpTargets.append(UdpTarget{parts->host, quint16(parts->port)});
         return true;
     }

@@ -61,7 +61,8 @@ struct CommandLine
 
 // Reads the arguments that follow the program's name. Options and files may come in any
 // order; "--" ends the options. Output options may be repeated, one output each; the
-// same port number or device path twice is refused.
+// same output twice (a port number, a device path, a virtual port's link, a TCP address
+// and port, a UDP target) is refused.
 CommandLine parseCommandLine(const QStringList &arguments);
 
 } // namespace quarvel

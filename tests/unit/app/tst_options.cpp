@@ -7,6 +7,7 @@
 #include "common/argumentbytes.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QTest>
 
@@ -145,6 +146,14 @@ private slots:
         QTest::newRow("check with an output") << QStringList{"--check", "--udp", "h:1", "f", "g"} << "udp h:1; check; files f,g";
         QTest::newRow("files between options") << QStringList{"a", "--pty", "l", "b", "-q", "c"}
                                                << "pty l; quiet; files a,b,c";
+        QTest::newRow("tcp port 0 twice: two free ports") << QStringList{"--tcp", "0", "--tcp", "0", "f"}
+                                                         << "tcp 127.0.0.1:0; tcp 127.0.0.1:0; files f";
+        QTest::newRow("one tcp port on two addresses") << QStringList{"--tcp", "10110", "--tcp", "[::1]:10110", "f"}
+                                                       << "tcp 127.0.0.1:10110; tcp ::1:10110; files f";
+        QTest::newRow("one udp port on two hosts") << QStringList{"--udp", "a:10110", "--udp", "b:10110", "f"}
+                                                   << "udp a:10110; udp b:10110; files f";
+        QTest::newRow("two virtual ports in one folder") << QStringList{"--pty", "/tmp/a", "--pty", "/tmp/b", "f"}
+                                                         << "pty /tmp/a; pty /tmp/b; files f";
         QTest::newRow("-- ends the options") << QStringList{"--pty", "l", "--", "-p", "--x"} << "pty l; files -p,--x";
         QTest::newRow("- is a file") << QStringList{"--pty", "l", "-"} << "pty l; files -";
     }
@@ -200,6 +209,26 @@ private slots:
                                                         << "A porta 2 foi informada mais de uma vez.";
         QTest::newRow("a device twice") << QStringList{"-d", "/dev/ttyACM0", "--device=/dev/ttyACM0", "f"}
                                         << "O dispositivo “/dev/ttyACM0” foi informado mais de uma vez.";
+        QTest::newRow("a virtual port twice") << QStringList{"--pty", "l", "--pty", "l", "f"}
+                                              << "A porta virtual “l” foi informada mais de uma vez.";
+        QTest::newRow("a virtual port twice, written two ways") << QStringList{"--pty", "/tmp/gps", "--pty=/tmp//./gps", "f"}
+                                                                << "A porta virtual “/tmp//./gps” foi informada mais de uma vez.";
+        QTest::newRow("a virtual port twice, relative and absolute")
+            << QStringList{"--pty", "gps", "--pty", QDir::current().absoluteFilePath(QStringLiteral("gps")), "f"}
+            << QStringLiteral("A porta virtual “%1” foi informada mais de uma vez.")
+                   .arg(QDir::current().absoluteFilePath(QStringLiteral("gps")));
+        QTest::newRow("a tcp address twice, written two ways") << QStringList{"--tcp", "10110", "--tcp", "127.0.0.1:10110", "f"}
+                                                               << "O endereço TCP 127.0.0.1:10110 foi informado mais de uma vez.";
+        QTest::newRow("a tcp v6 address twice, written two ways")
+            << QStringList{"--tcp", "[::1]:10110", "--tcp=[0:0::1]:10110", "f"}
+            << "O endereço TCP [::1]:10110 foi informado mais de uma vez.";
+        QTest::newRow("a udp target twice") << QStringList{"--udp", "127.0.0.1:10110", "--udp", "127.0.0.1:10110", "f"}
+                                            << "O destino UDP 127.0.0.1:10110 foi informado mais de uma vez.";
+        QTest::newRow("a udp v6 target twice, written two ways") << QStringList{"--udp", "[::1]:10110", "--udp", "[0::1]:10110", "f"}
+                                                                 << "O destino UDP [::1]:10110 foi informado mais de uma vez.";
+        QTest::newRow("a udp host name twice, in two cases")
+            << QStringList{"--udp", "Plotter.local:10110", "--udp", "plotter.LOCAL:10110", "f"}
+            << "O destino UDP plotter.LOCAL:10110 foi informado mais de uma vez.";
         QTest::newRow("a port number out of range") << QStringList{"-p", "99999", "f"}
                                                     << "O número de porta 99999 está fora do intervalo de -32.768 a 32.767.";
         QTest::newRow("a port number far below") << QStringList{"-p", "-40000", "f"}
@@ -305,6 +334,8 @@ private slots:
         QTest::newRow("port twice") << QStringList{"-p", "1", "-p", "1", "f"} << "A porta 1 foi informada mais de uma vez.";
         QTest::newRow("device twice") << QStringList{"-d", "/dev/ttyUSB0", "-d", "/dev/ttyUSB0", "f"}
                                       << "O dispositivo “/dev/ttyUSB0” foi informado mais de uma vez.";
+        QTest::newRow("virtual port twice") << QStringList{"--pty", "l", "--pty", "l", "f"}
+                                            << "A porta virtual “l” foi informada mais de uma vez.";
         QTest::newRow("speed not offered") << QStringList{"-s", "1200", "--pty", "l", "f"}
                                            << "Velocidade inválida: “1200”; use 4800, 9600, 19200, 38400, 57600 ou 115200.";
         QTest::newRow("log time with an interval") << QStringList{"-t", "-i", "200", "--pty", "l", "f"}
