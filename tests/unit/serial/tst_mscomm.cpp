@@ -8,8 +8,8 @@
 #include "support/wirelines.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,8 +19,10 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <optional>
+#include <thread>
 #include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -1058,48 +1060,51 @@ private slots:
         QFETCH(QList<QByteArray>, pieces);
         QFETCH(QList<QByteArray>, deliveries);
         using namespace std::chrono_literals;
+        // A device at 4800 bit/s sends 8 bytes in some 16 ms. The component's quiet gap
+        // is real time: a pause is checked (the component's timers run at its end) only
+        // when it ended within this, well inside the gap.
+        constexpr auto kPause = 16ms;
+        constexpr auto kCheckedPause = 30ms;
 
-        // The quiet gap is real time, so the pieces are paced in real time, as a device
-        // at 4800 bit/s sends them. A run in which the busy machine held the writer back
-        // longer than such a device pauses proves nothing, and is run again.
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            Rig rig;
-            QList<QByteArray> got;
-            qint64 delivered = 0;
-            connect(&rig.comm, &MSComm::OnComm, this, [&] {
-                // Received bytes come with code 2 and no other.
-                if (rig.comm.CommEvent() != MSComm::kEvReceive) {
-                    got.append("<event " + QByteArray::number(rig.comm.CommEvent()) + '>');
-                    return;
-                }
-                got.append(rig.comm.Input());
-                delivered += got.last().size();
-            });
-            rig.open();
-
-            QElapsedTimer sinceLast;
-            qint64 longestGap = 0;
-            qint64 written = 0;
-            for (const QByteArray &piece : pieces) {
-                if (sinceLast.isValid()) {
-                    QTest::qWait(16);
-                    longestGap = std::max(longestGap, sinceLast.elapsed());
-                }
-                sinceLast.start();
-                rig.device.write(piece);
-                written += piece.size();
-                // The component has the piece before the next one is written.
-                QVERIFY(QTest::qWaitFor([&] { return delivered + rig.comm.InBufferCount() == written; }, 20000));
-            }
-            QTRY_COMPARE_WITH_TIMEOUT(delivered, written, 20000);
-            if (longestGap < 40) {
-                QCOMPARE(got, deliveries);
-                // Each notification took what it delivered out of the component.
-                QCOMPARE(rig.comm.Input(), QByteArray());
+        Rig rig;
+        QList<QByteArray> got;
+        qint64 delivered = 0;
+        connect(&rig.comm, &MSComm::OnComm, this, [&] {
+            // Received bytes come with code 2 and no other.
+            if (rig.comm.CommEvent() != MSComm::kEvReceive) {
+                got.append("<event " + QByteArray::number(rig.comm.CommEvent()) + '>');
                 return;
             }
+            got.append(rig.comm.Input());
+            delivered += got.last().size();
+        });
+        rig.open();
+
+        // Each piece goes in with the component's timers held back, so a machine that
+        // holds the test up makes no quiet gap the device did not make: such a pause
+        // goes unchecked, and the bytes and their deliveries are judged all the same.
+        qint64 written = 0;
+        std::chrono::steady_clock::time_point writtenAt;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0) {
+                std::this_thread::sleep_until(writtenAt + kPause);
+                if (std::chrono::steady_clock::now() - writtenAt < kCheckedPause)
+                    QCoreApplication::processEvents();
+            }
+            // Before the write, so the component's gap began later than this.
+            writtenAt = std::chrono::steady_clock::now();
+            rig.device.write(pieces[i]);
+            written += pieces[i].size();
+            // The component has the piece before the next one is written.
+            const QDeadlineTimer deadline(20s);
+            while (delivered + rig.comm.InBufferCount() < written && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+            QCOMPARE(delivered + rig.comm.InBufferCount(), written);
         }
-        QSKIP("the machine kept the writer from writing 16 ms apart");
+        QTRY_COMPARE_WITH_TIMEOUT(delivered, written, 20000);
+        QCOMPARE(got, deliveries);
+        // Each notification took what it delivered out of the component.
+        QCOMPARE(rig.comm.Input(), QByteArray());
     }
 };
 
