@@ -53,6 +53,18 @@ QString systemErrorText(int error)
         return QStringLiteral("não há espaço livre no dispositivo");
     case EPIPE:
         return QStringLiteral("a outra ponta já foi fechada");
+    case ENOBUFS:
+        return QStringLiteral("o sistema ficou sem espaço nos buffers de rede");
+    case ENETUNREACH:
+        return QStringLiteral("a rede do destino não está acessível (sem rota)");
+    case EHOSTUNREACH:
+        return QStringLiteral("o destino não está acessível na rede");
+    case ENETDOWN:
+        return QStringLiteral("a interface de rede está desativada");
+    case EADDRNOTAVAIL:
+        return QStringLiteral("o endereço não pertence a esta máquina");
+    case EMSGSIZE:
+        return QStringLiteral("a mensagem é grande demais para a rede");
     default:
         return codedText("erro do sistema", error);
     }

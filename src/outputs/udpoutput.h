@@ -4,6 +4,7 @@
 #include "outputs/targets.h"
 
 #include <QHostAddress>
+#include <QList>
 #include <QStringList>
 
 class QUdpSocket;
@@ -12,7 +13,8 @@ namespace quarvel {
 
 // Sends each line, CR LF included, as one datagram. Nothing answers a datagram, so a
 // receiver that is not there loses the lines and nobody is told. A line too long for
-// one datagram is skipped.
+// one datagram is skipped. A datagram the system refuses (no room in its buffers, no
+// route to the receiver) is lost too: told once for each cause, and counted in the state.
 class UdpOutput : public Output
 {
     Q_OBJECT
@@ -30,10 +32,15 @@ public:
     QString state() const override;
 
 private:
+    void refused(int error);
+
     QUdpSocket *m_socket = nullptr;
     QHostAddress m_address;
     quint16 m_port = 0;
     QString m_shownTarget;
+    qint64 m_refused = 0;
+    // The errno of each cause told.
+    QList<int> m_toldCauses;
 };
 
 

@@ -112,6 +112,10 @@ private slots:
         QTest::newRow("system: input/output")
             << CodeFamily::System << EIO
             << QStringLiteral("falha de entrada e saída; o dispositivo foi desconectado ou deixou de responder");
+        QTest::newRow("system: no route") << CodeFamily::System << ENETUNREACH
+                                          << QStringLiteral("a rede do destino não está acessível (sem rota)");
+        QTest::newRow("system: network buffers full") << CodeFamily::System << ENOBUFS
+                                                      << QStringLiteral("o sistema ficou sem espaço nos buffers de rede");
         QTest::newRow("system: other") << CodeFamily::System << ECHILD
                                        << QStringLiteral("erro do sistema (código %1)").arg(ECHILD);
         QTest::newRow("serial port: missing")
