@@ -1,13 +1,15 @@
 // What a big log costs quarvel-replay, beside cat reading the same file: the wall time and
-// the peak resident memory of --check over the whole file, and of a replay to UDP the
-// time until its first datagram arrives and its peak memory by then.
+// the peak resident memory of --check over the whole file, and of a replay to UDP, by the
+// interval and by the log's clock (-t -r 100), the time until its first datagram arrives
+// and its peak memory after it has played for a while.
 //
-//   bench_stream [--mib M] [--dir D]
+//   bench_stream [--mib M] [--dir D] [--play S]
 //       a log of M MiB (1024) of RMC and GGA sentences with their checksums, made in D
-//       (/tmp) and removed at the end
+//       (/tmp) and removed at the end; each replay plays S seconds (3) after its first datagram
 
 #include "childprocess.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +25,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,8 +110,10 @@ Run runToEnd(const std::vector<std::string> &arguments)
 }
 
 // quarvel-replay to a UDP port of this process: the time to its first datagram (-1 when
-// none came within a minute), then its peak memory once stopped.
-Run firstDatagram(const std::string &file, double &toFirst)
+// none came within a minute), then, after it has played for a while, its peak memory once
+// stopped, and the datagrams it sent by then.
+Run firstDatagram(const std::vector<std::string> &options, const std::string &file, double playSeconds,
+                  double &toFirst, long &datagrams)
 {
     const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket < 0)
@@ -124,12 +129,23 @@ Run firstDatagram(const std::string &file, double &toFirst)
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0)
         die("/dev/null");
+    std::vector<std::string> arguments{QUARVEL_REPLAY_BINARY, "-q"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"--udp", target, file});
     const Clock::time_point start = Clock::now();
-    const pid_t pid = bench::startChild({QUARVEL_REPLAY_BINARY, "-q", "--udp", target, file}, null, null);
+    const pid_t pid = bench::startChild(arguments, null, null);
     if (pid < 0)
         die("cannot start quarvel-replay");
     pollfd ready{socket, POLLIN, 0};
     toFirst = ::poll(&ready, 1, 60'000) == 1 ? std::chrono::duration<double>(Clock::now() - start).count() : -1;
+    datagrams = 0;
+    const Clock::time_point stop = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(playSeconds));
+    char buffer[2048];
+    while (toFirst >= 0 && Clock::now() < stop) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stop - Clock::now()).count();
+        if (::poll(&ready, 1, int(std::max<long long>(left, 1))) == 1 && ::recv(socket, buffer, sizeof buffer, 0) >= 0)
+            ++datagrams;
+    }
     ::kill(pid, SIGTERM);
     Run run = reap(pid, start);
     ::close(null);
@@ -139,7 +155,7 @@ Run firstDatagram(const std::string &file, double &toFirst)
 
 void report(const char *what, const Run &run)
 {
-    std::printf("%-34s %8.3f s  peak RSS %8.1f MiB  exit %d\n", what, run.seconds, run.peakKib / 1024.0, run.exitCode);
+    std::printf("%-42s %8.3f s  peak RSS %8.1f MiB  exit %d\n", what, run.seconds, run.peakKib / 1024.0, run.exitCode);
 }
 
 } // namespace
@@ -147,22 +163,33 @@ void report(const char *what, const Run &run)
 int main(int argc, char **argv)
 {
     long mib = 1024;
+    double playSeconds = 3;
     std::string dir = "/tmp";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--mib") == 0)
             mib = std::atol(argv[i + 1]);
         else if (std::strcmp(argv[i], "--dir") == 0)
             dir = argv[i + 1];
+        else if (std::strcmp(argv[i], "--play") == 0)
+            playSeconds = std::atof(argv[i + 1]);
     }
     const std::string file = dir + "/bench_stream-" + std::to_string(::getpid()) + ".nmea";
     makeLog(file, mib);
     std::printf("a log of %ld MiB in %s\n", mib, file.c_str());
     report("cat", runToEnd({"/bin/cat", file}));
     report("quarvel-replay --check", runToEnd({QUARVEL_REPLAY_BINARY, "--check", file}));
-    double toFirst = -1;
-    const Run play = firstDatagram(file, toFirst);
-    std::printf("quarvel-replay --udp: first datagram after %.3f s\n", toFirst);
-    report("quarvel-replay --udp (stopped)", play);
+    const std::pair<const char *, std::vector<std::string>> plays[] = {
+        {"quarvel-replay --udp", {}},
+        {"quarvel-replay -t -r 100 --udp", {"-t", "-r", "100"}},
+    };
+    for (const auto &[what, options] : plays) {
+        double toFirst = -1;
+        long datagrams = 0;
+        const Run play = firstDatagram(options, file, playSeconds, toFirst, datagrams);
+        std::printf("%s: first datagram after %.3f s, %ld datagrams in %.1f s more\n", what, toFirst, datagrams,
+                    playSeconds);
+        report((std::string(what) + " (stopped)").c_str(), play);
+    }
     if (::unlink(file.c_str()) != 0)
         die("cannot remove " + file);
     return 0;

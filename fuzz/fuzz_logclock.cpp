@@ -33,8 +33,8 @@ void checkClock(const LogClock &clock, int lines)
     int next = 0;
     std::chrono::milliseconds previous{0};
     for (const Epoch &epoch : clock.epochs) {
-        if (epoch.firstLine != next || epoch.lineCount < 1 || epoch.offset < previous || epoch.msOfDay < 0
-            || epoch.msOfDay >= 86'400'000)
+        if (epoch.firstLine != next || epoch.lineCount < 1 || epoch.offset < previous
+            || (epoch.msOfDay && (*epoch.msOfDay < 0 || *epoch.msOfDay >= 86'400'000)))
             std::abort();
         next += epoch.lineCount;
         previous = epoch.offset;

@@ -3,6 +3,8 @@
 #include "nmea/loglines.h"
 #include "nmea/sentence.h"
 
+#include <utility>
+
 namespace quarvel {
 
 namespace {
@@ -38,34 +40,71 @@ std::optional<ClockSource> firstClockOf(const LogLines &lines)
     return std::nullopt;
 }
 
-// Whether each line is a later part of a message begun on an earlier line, or comes
-// between its parts.
-class GroupFollower
-{
-public:
-    bool insideGroup(const LogLine &line)
-    {
-        const std::optional<GroupPart> part = groupPartOf(line);
-        bool inside = false;
-        if (m_linesLeft > 0 && !(part && part->part == 1)) {
-            inside = true;
-            --m_linesLeft;
-            if (part && part->key == m_key && part->part == part->total)
-                m_linesLeft = 0;
-        }
-        if (part && part->part == 1) {
-            m_key = part->key;
-            m_linesLeft = LogClock::kGroupSpan;
-        }
-        return inside;
-    }
-
-private:
-    QByteArray m_key;
-    int m_linesLeft = 0;
-};
-
 } // namespace
+
+bool GroupFollower::insideGroup(const LogLine &line)
+{
+    const std::optional<GroupPart> part = groupPartOf(line);
+    bool inside = false;
+    if (m_linesLeft > 0 && !(part && part->part == 1)) {
+        inside = true;
+        --m_linesLeft;
+        if (part && part->key == m_key && part->part == part->total)
+            m_linesLeft = 0;
+    }
+    if (part && part->part == 1) {
+        m_key = part->key;
+        m_linesLeft = LogClock::kGroupSpan;
+    }
+    return inside;
+}
+
+EpochReader::EpochReader(ClockSource source)
+    : m_source(std::move(source))
+{
+}
+
+std::optional<LogEpoch> EpochReader::take(QByteArray line)
+{
+    const bool insideGroup = m_groups.insideGroup(readLogLine(line));
+    const std::optional<qint64> time = timeBy(lineClocks(line), m_source);
+    const bool dated = m_source.dated();
+    std::optional<LogEpoch> closed;
+    if (time && !m_timed) {
+        // The lines before it join the first epoch.
+        m_timed = true;
+        m_held.msOfDay = timeOfDay(*time, dated);
+        m_lastTime = *time;
+    } else if (time && !insideGroup && *time != m_lastTime) {
+        closed = handOver(LogEpoch{{}, m_held.offset + gapBetween(m_lastTime, *time, dated), timeOfDay(*time, dated)});
+        m_lastTime = *time;
+    }
+    m_heldBytes += line.size();
+    m_held.lines.append(std::move(line));
+    if (!closed && !m_groups.open() && (m_held.lines.size() >= kMostLines || m_heldBytes >= kMostBytes))
+        closed = handOver(LogEpoch{{}, m_held.offset, m_held.msOfDay});
+    return closed;
+}
+
+std::optional<LogEpoch> EpochReader::finish()
+{
+    std::optional<LogEpoch> last = handOver(LogEpoch{});
+    m_groups = GroupFollower();
+    m_timed = false;
+    m_lastTime = 0;
+    return last;
+}
+
+std::optional<LogEpoch> EpochReader::handOver(LogEpoch next)
+{
+    std::optional<LogEpoch> held;
+    if (!m_held.lines.isEmpty())
+        held = std::exchange(m_held, std::move(next));
+    else
+        m_held = std::move(next);
+    m_heldBytes = 0;
+    return held;
+}
 
 std::optional<LogClock> LogClock::of(const LogLines &lines, const std::optional<ClockSource> &named)
 {
@@ -74,26 +113,20 @@ std::optional<LogClock> LogClock::of(const LogLines &lines, const std::optional<
         return std::nullopt;
     LogClock clock;
     clock.source = *source;
-    const bool dated = source->dated();
-    GroupFollower groups;
-    qint64 lastTime = 0;
+    EpochReader reader(*source);
+    int nextLine = 0;
+    const auto add = [&](const LogEpoch &epoch) {
+        clock.epochs.append(Epoch{nextLine, int(epoch.lines.size()), epoch.offset, epoch.msOfDay});
+        nextLine += int(epoch.lines.size());
+    };
     for (int line = 0; line < lines.count(); ++line) {
-        const QByteArray &text = lines.line(line);
-        const bool insideGroup = groups.insideGroup(readLogLine(text));
-        const std::optional<qint64> time = timeBy(lineClocks(text), *source);
-        if (time && clock.epochs.isEmpty()) {
-            // The lines before it join the first epoch.
-            clock.epochs.append(Epoch{0, line + 1, 0ms, timeOfDay(*time, dated)});
-            lastTime = *time;
-        } else if (time && !insideGroup && *time != lastTime) {
-            const Epoch &previous = clock.epochs.last();
-            clock.epochs.append(Epoch{line, 1, previous.offset + gapBetween(lastTime, *time, dated), timeOfDay(*time, dated)});
-            lastTime = *time;
-        } else if (!clock.epochs.isEmpty()) {
-            ++clock.epochs.last().lineCount;
-        }
+        if (const std::optional<LogEpoch> epoch = reader.take(lines.line(line)))
+            add(*epoch);
     }
-    if (clock.epochs.isEmpty())
+    const bool timed = reader.timed();
+    if (const std::optional<LogEpoch> epoch = reader.finish())
+        add(*epoch);
+    if (!timed)
         return std::nullopt;
     clock.passLength = clock.epochs.last().offset + kGapAtCut;
     return clock;

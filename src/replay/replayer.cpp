@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace quarvel {
 
@@ -48,13 +49,12 @@ Replayer::Replayer(const LineStore &store, std::chrono::milliseconds interval, q
     });
 }
 
-void Replayer::paceByLog(const LogClock &clock, double rate)
+void Replayer::paceByLog(const ClockSource &clock, double rate)
 {
     disconnect(m_grid, &TickGrid::tick, this, &Replayer::tick);
     connect(m_grid, &TickGrid::tick, this, &Replayer::tickByLog);
-    m_logClock = clock;
+    m_epochs.emplace(clock);
     m_rate = rate;
-    m_ticksToSend = m_cycles * clock.epochs.size();
 }
 
 void Replayer::moveToNow()
@@ -102,7 +102,7 @@ void Replayer::tick()
     }
     ++m_ticks;
     if (!line)
-        tellIfNothingMoved(m_ticks);
+        tellIfNothingMoved();
     showStatus(!line);
     if (line)
         return;
@@ -119,14 +119,63 @@ void Replayer::tick()
 
 void Replayer::tickByLog()
 {
-    const qsizetype epochs = m_logClock->epochs.size();
-    const Epoch &epoch = m_logClock->epochs[m_ticks % epochs];
+    // The first epoch is read at the first tick, each next one as soon as the one before
+    // has gone, so that it is ready when due.
+    if (!std::exchange(m_nextRead, true))
+        readEpoch();
+    std::chrono::milliseconds sentAt = 0ms;
+    if (m_next) {
+        sendEpoch(*m_next);
+        sentAt = m_next->offset;
+    } else if (const QString failure = m_source->failure(); !failure.isEmpty()) {
+        m_grid->stop();
+        m_report.message(failure);
+        QCoreApplication::exit(1);
+        return;
+    }
+    if (m_nextEndsPass) {
+        ++m_wraps;
+        if (m_passEpochs > 0)
+            m_lastPassEpochs = m_passEpochs;
+        m_passEpochs = 0;
+        tellIfNothingMoved();
+        if (m_cycles > 0 && m_wraps == m_cycles) {
+            endLastCycle();
+            return;
+        }
+        // A pass that found no line lasts a second too, so that a file emptied while it
+        // plays is looked at again a second later, not at once and over again.
+        m_passStart += sentAt + LogClock::kGapAtCut;
+    }
+    readEpoch();
+    // Held up past the next epoch's time, it leaves at once, late but whole: the log's data
+    // is not stale as a line of the interval is. The one after it keeps to the log's grid.
+    m_grid->tickAt(dueAt(m_passStart + (m_next ? m_next->offset : 0ms)));
+}
+
+void Replayer::readEpoch()
+{
+    m_next.reset();
+    m_nextEndsPass = false;
+    while (!m_next) {
+        std::optional<QByteArray> line = m_source->next();
+        if (!line) {
+            m_next = m_epochs->finish();
+            m_nextEndsPass = true;
+            m_source->rewind();
+            return;
+        }
+        m_next = m_epochs->take(*std::move(line));
+    }
+}
+
+void Replayer::sendEpoch(const LogEpoch &epoch)
+{
     // Every line of the epoch leaves at one moment, and carries it.
     const std::chrono::microseconds wall = m_clock.wallNow();
     QList<QByteArray> wireLines;
-    wireLines.reserve(epoch.lineCount);
-    for (int line = epoch.firstLine; line < epoch.firstLine + epoch.lineCount; ++line) {
-        const QByteArray &text = m_store.line(line);
+    wireLines.reserve(epoch.lines.size());
+    for (const QByteArray &text : epoch.lines) {
         if (!m_strip || !readLogLine(text).comment)
             wireLines.append(wireLineFor(text, wall));
     }
@@ -134,14 +183,8 @@ void Replayer::tickByLog()
         for (Output *output : std::as_const(m_outputs))
             output->sendEpoch(wireLines);
     }
-    ++m_ticks;
-    tellIfNothingMoved(epochs);
-    showStatus(false);
-    endIfLastCycle();
-    // Held up past the next epoch's time, it leaves at once, late but whole: the log's data
-    // is not stale as a line of the interval is. The one after it keeps to the log's grid.
-    if (m_ticksToSend == 0 || m_ticks < m_ticksToSend)
-        m_grid->tickAt(epochDue(m_ticks));
+    ++m_passEpochs;
+    showEpochStatus(epoch);
 }
 
 QByteArray Replayer::wireLineFor(const QByteArray &line, std::chrono::microseconds wallUtc)
@@ -154,11 +197,10 @@ QByteArray Replayer::wireLineFor(const QByteArray &line, std::chrono::microsecon
     return wireLine(stamped.value_or(sent));
 }
 
-void Replayer::tellIfNothingMoved(qint64 firstPassTicks)
+void Replayer::tellIfNothingMoved()
 {
-    if (!m_toNow || m_firstPassDone || m_ticks < firstPassTicks)
+    if (!m_toNow || std::exchange(m_firstPassDone, true))
         return;
-    m_firstPassDone = true;
     if (!m_movedAny) {
         m_report.message(QStringLiteral("Com “--now”, nenhuma linha do registro tem um horário que se possa levar ao "
                                         "presente (%1 com soma de verificação válida, “c:” de um bloco de etiquetas "
@@ -167,17 +209,9 @@ void Replayer::tellIfNothingMoved(qint64 firstPassTicks)
     }
 }
 
-std::chrono::nanoseconds Replayer::epochDue(qint64 n) const
+std::chrono::nanoseconds Replayer::dueAt(std::chrono::milliseconds logTime) const
 {
-    const qsizetype epochs = m_logClock->epochs.size();
-    const std::chrono::milliseconds logTime = (n / epochs) * m_logClock->passLength + m_logClock->epochs[n % epochs].offset;
     return std::chrono::nanoseconds(std::llround(double(std::chrono::nanoseconds(logTime).count()) / m_rate));
-}
-
-void Replayer::endIfLastCycle()
-{
-    if (m_ticksToSend != 0 && m_ticks == m_ticksToSend)
-        endLastCycle();
 }
 
 void Replayer::endLastCycle()
@@ -215,27 +249,38 @@ void Replayer::showStatus(bool wrapTick)
 {
     if (!m_report.showsStatus())
         return;
+    // Read as it plays, the log's length is known once the first pass has ended.
     QStringList parts;
-    if (m_logClock) {
-        const qsizetype epochs = m_logClock->epochs.size();
-        const Epoch &epoch = m_logClock->epochs[(m_ticks - 1) % epochs];
-        const QTime logTime = QTime::fromMSecsSinceStartOfDay(epoch.msOfDay);
-        parts << QStringLiteral("época %1 de %2").arg(countText((m_ticks - 1) % epochs + 1), countText(epochs))
-              << QStringLiteral("horário do registro %1")
-                     .arg(logTime.toString(logTime.msec() == 0 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm:ss,zzz")))
-              << QStringLiteral("ciclo %1").arg(countText((m_ticks - 1) / epochs + 1));
-    } else {
-        // Read as it plays, the log's length is known once the first pass has ended.
-        const std::optional<qint64> count = m_source->count();
-        const qint64 cycle = m_wraps + 1;
-        if (wrapTick && count.value_or(0) > 0)
-            parts << QStringLiteral("linha %1 de %1, de novo").arg(countText(*count));
-        else if (count)
-            parts << QStringLiteral("linha %1 de %2").arg(countText(m_source->position()), countText(*count));
-        else
-            parts << QStringLiteral("linha %1").arg(countText(m_source->position()));
-        parts << QStringLiteral("ciclo %1").arg(countText(cycle));
+    const std::optional<qint64> count = m_source->count();
+    const qint64 cycle = m_wraps + 1;
+    if (wrapTick && count.value_or(0) > 0)
+        parts << QStringLiteral("linha %1 de %1, de novo").arg(countText(*count));
+    else if (count)
+        parts << QStringLiteral("linha %1 de %2").arg(countText(m_source->position()), countText(*count));
+    else
+        parts << QStringLiteral("linha %1").arg(countText(m_source->position()));
+    parts << QStringLiteral("ciclo %1").arg(countText(cycle));
+    for (const Output *output : std::as_const(m_outputs))
+        parts << output->state();
+    m_report.setStatus(parts.join(kStatusFieldSeparator));
+}
+
+void Replayer::showEpochStatus(const LogEpoch &epoch)
+{
+    if (!m_report.showsStatus())
+        return;
+    // The epochs of a pass are known once it has been read to its end: this one's, when
+    // this epoch is its last, else the last pass's.
+    const std::optional<qint64> epochs = m_nextEndsPass ? m_passEpochs : m_lastPassEpochs;
+    QStringList parts;
+    parts << (epochs ? QStringLiteral("época %1 de %2").arg(countText(m_passEpochs), countText(*epochs))
+                     : QStringLiteral("época %1").arg(countText(m_passEpochs)));
+    if (epoch.msOfDay) {
+        const QTime logTime = QTime::fromMSecsSinceStartOfDay(*epoch.msOfDay);
+        parts << QStringLiteral("horário do registro %1")
+                     .arg(logTime.toString(logTime.msec() == 0 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm:ss,zzz")));
     }
+    parts << QStringLiteral("ciclo %1").arg(countText(m_wraps + 1));
     for (const Output *output : std::as_const(m_outputs))
         parts << output->state();
     m_report.setStatus(parts.join(kStatusFieldSeparator));

@@ -3,14 +3,12 @@
 #include "app/replay/console.h"
 #include "app/replay/helptext.h"
 #include "app/replay/options.h"
+#include "app/replay/startreading.h"
 #include "common/argumentbytes.h"
 #include "common/error.h"
 #include "common/errorwriter.h"
-#include "common/numbertext.h"
 #include "common/stopsignals.h"
 #include "common/systemerror.h"
-#include "nmea/logclock.h"
-#include "nmea/sentence.h"
 #include "nmea/sentencecheck.h"
 #include "outputs/ptyoutput.h"
 #include "outputs/serialoutput.h"
@@ -21,7 +19,6 @@
 #include "replay/linestore.h"
 #include "replay/replayer.h"
 #include "replay/replayfile.h"
-#include "replay/replaytick.h"
 #include "serial/portdirectory.h"
 
 #include <QCoreApplication>
@@ -124,118 +121,6 @@ QString samePortTwice(const QList<SerialTarget> &targets)
     return QString();
 }
 
-// A sentence for each stored line that, with its CR LF, is too long for one datagram,
-// naming it by its place in the cycle.
-QStringList linesTooLongForUdp(const LineStore &store)
-{
-    QStringList texts;
-    for (int index = 0; index < store.count(); ++index) {
-        const qsizetype size = wireLine(store.line(index)).size();
-        if (size <= UdpOutput::kMaxDatagram)
-            continue;
-        texts << QStringLiteral("A linha %1 tem %2 bytes com o CR LF, mais do que cabe num datagrama UDP (%3): "
-                                "ela não será enviada por UDP.")
-                     .arg(countText(index + 1), countText(size), countText(UdpOutput::kMaxDatagram));
-    }
-    return texts;
-}
-
-// Reads every file, in order: into the one store, as the window's loads do, up to its
-// bounds; and, with a check, each file to its end, every line checked, whatever the
-// store holds.
-void readFiles(const QStringList &files, LineStore *store, LineCheck *check, Console &console)
-{
-    for (const QString &file : files) {
-        const QString path = shownArgument(file);
-        if (check)
-            check->beginFile(path);
-        LoadResult stored;
-        bool refused = store == nullptr;
-        const LoadResult read = readReplayFile(argumentBytes(file), path, [&](QByteArray &&line) {
-            if (check)
-                check->see(line);
-            if (!refused) {
-                refused = !store->insertFront(std::move(line));
-                stored.added += refused ? 0 : 1;
-            }
-            return check != nullptr || !refused;
-        });
-        if (check)
-            check->endFile();
-        // The store refuses a line for its count before its text.
-        if (store && refused) {
-            stored.limit = store->isFull() ? LoadLimit::LineCount : LoadLimit::TextSize;
-            console.message(loadLimitText(stored, path));
-        }
-        if (read.limit == LoadLimit::LineLength)
-            console.message(loadLimitText(read, path));
-    }
-}
-
-// What the log's clock and the UDP bound read of a log that plays as it is read: its
-// first lines, up to this many.
-constexpr int kLookAheadLines = 10'000;
-
-// The first lines of the files, in order, into the store, up to kLookAheadLines.
-void readLookAhead(const QStringList &files, LineStore &store)
-{
-    for (const QString &file : files) {
-        if (store.count() >= kLookAheadLines)
-            return;
-        readReplayFile(argumentBytes(file), shownArgument(file), [&](QByteArray &&line) {
-            return store.count() < kLookAheadLines && store.insertFront(std::move(line));
-        });
-    }
-}
-
-// What a clock is, as the user is told it.
-QString clockText(const ClockSource &source)
-{
-    switch (source.kind) {
-    case ClockSource::Kind::Tag:
-        return QStringLiteral("o campo “c:” dos blocos de etiquetas NMEA 4.10");
-    case ClockSource::Kind::Prefix:
-        return QStringLiteral("a hora que o registrador escreveu antes de cada sentença");
-    case ClockSource::Kind::Suffix:
-        return QStringLiteral("a hora Unix depois da soma de verificação de cada sentença");
-    case ClockSource::Kind::Sentence:
-        break;
-    }
-    return QStringLiteral("o horário das sentenças %1").arg(QLatin1StringView(source.address));
-}
-
-// The log's clock, for -t; -t cannot do without it, nor without the one named.
-std::optional<LogClock> logClockFor(const ReplayOptions &options, const LineStore &store, Console &console)
-{
-    std::optional<LogClock> clock = LogClock::of(store, options.logTime ? options.clock : std::nullopt);
-    if (!clock && options.logTime && options.clock) {
-        throw Error(ErrorCode::LogClockMissing,
-                    QStringLiteral("O registro não tem o relógio pedido com “--clock”: nenhuma linha traz %1.")
-                        .arg(clockText(*options.clock)));
-    }
-    if (!clock && options.logTime) {
-        throw Error(ErrorCode::LogClockMissing,
-                    QStringLiteral("Nenhuma linha traz um horário (%1 com hhmmss), e sem ele “-t” não tem o "
-                                   "relógio do registro.")
-                        .arg(timeBearingTypesText()));
-    }
-    if (options.logTime) {
-        const QString others = clock->source.dated()
-            ? QString()
-            : QStringLiteral("; os horários das outras sentenças vão com a época em que estão");
-        console.message(QStringLiteral("Com “-t”, o relógio é %1%2.").arg(clockText(clock->source), others));
-    } else if (clock && store.count() >= 2 * clock->epochs.size()) {
-        // Several lines a fix, one an interval: the log goes at another pace than it was recorded at.
-        const QString lines = store.count() >= kLookAheadLines
-            ? QStringLiteral("As primeiras %1 linhas do registro estão em %2 épocas, e ele sai")
-            : QStringLiteral("O registro tem %1 linhas em %2 épocas e sai");
-        console.message(QStringLiteral("%1 uma linha por intervalo, não no ritmo em que foi gravado; com “-t”, ele "
-                                       "segue o próprio ritmo.")
-                            .arg(lines.arg(countText(store.count()), countText(clock->epochs.size()))));
-    }
-    return clock;
-}
-
 // Tells what --check found; the number of lines with an error.
 int reportCheck(const LineCheck &check, Console &console)
 {
@@ -250,7 +135,7 @@ int checkOnly(const ReplayOptions &options, Console &console)
 {
     try {
         LineCheck check;
-        readFiles(options.files, nullptr, &check, console);
+        checkFiles(options.files, check, console);
         return reportCheck(check, console) == 0 ? kDone : kCannotStart;
     } catch (const Error &error) {
         console.message(userMessage(error, MessageForm::Sentence));
@@ -356,22 +241,22 @@ bool prepare(const ReplayOptions &options, LineStore &store, std::unique_ptr<Fil
 {
     try {
         raiseOpenFilesLimit(console);
-        // The log plays as it is read, but by the log's clock of -t, which reads it
-        // whole, from the store.
-        const bool streamed = !options.logTime;
-        LineCheck check;
-        if (!streamed || options.check)
-            readFiles(options.files, streamed ? nullptr : &store, options.check ? &check : nullptr, console);
-        if (options.check)
+        if (options.check) {
+            LineCheck check;
+            checkFiles(options.files, check, console);
             reportCheck(check, console);
-        if (streamed) {
-            QList<FileStream::File> files;
-            for (const QString &file : options.files)
-                files.append(FileStream::File{argumentBytes(file), shownArgument(file)});
-            stream = std::make_unique<FileStream>(files, [&console](const QString &text) { console.message(text); });
-            readLookAhead(options.files, store);
         }
-        const std::optional<LogClock> logClock = logClockFor(options, store, console);
+        // The log plays as it is read, by the interval and by its own clock alike.
+        QList<FileStream::File> files;
+        for (const QString &file : options.files)
+            files.append(FileStream::File{argumentBytes(file), shownArgument(file)});
+        stream = std::make_unique<FileStream>(files, [&console](const QString &text) { console.message(text); });
+        readLookAhead(options.files, store);
+        std::optional<ClockSource> logClock;
+        if (options.logTime)
+            logClock = logClockOf(options, console);
+        else
+            tellOfThePace(store, console);
         auto *clock = new MonotonicClock(&owner);
         auto *replayer = new Replayer(store, options.logTime ? std::chrono::milliseconds(0) : options.interval,
                                       options.cycles, console, *clock, &owner);
@@ -381,8 +266,7 @@ bool prepare(const ReplayOptions &options, LineStore &store, std::unique_ptr<Fil
             replayer->stripLoggerParts();
         if (options.now)
             replayer->moveToNow();
-        if (stream)
-            replayer->playFrom(*stream);
+        replayer->playFrom(*stream);
         const QList<PtyOutput *> ptys = openOutputs(options, store, *replayer, console, &owner);
         QObject::connect(replayer, &Replayer::finished, &owner, [] { QCoreApplication::exit(kDone); });
         if (!ptys.isEmpty() && ptys.size() == options.outputCount())

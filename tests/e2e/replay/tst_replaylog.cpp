@@ -307,7 +307,8 @@ private slots:
         QCOMPARE(replay.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(terminal.received().endsWith("\r\033[K"), kTimeoutMs);
         const QByteArray shown = terminal.received();
-        QVERIFY2(shown.contains("\r\033[K\xc3\xa9poca 1 de 2 \xc2\xb7 hor\xc3\xa1rio do registro 23:59:59,500 \xc2\xb7 ciclo 1 \xc2\xb7 udp"),
+        // Read as it plays, the log's epochs are counted once its first pass has been read.
+        QVERIFY2(shown.contains("\r\033[K\xc3\xa9poca 1 \xc2\xb7 hor\xc3\xa1rio do registro 23:59:59,500 \xc2\xb7 ciclo 1 \xc2\xb7 udp"),
                  shown.constData());
         QVERIFY2(shown.contains("\r\033[K\xc3\xa9poca 2 de 2 \xc2\xb7 hor\xc3\xa1rio do registro 00:00:00 \xc2\xb7 ciclo 2 \xc2\xb7 udp"),
                  shown.constData());

@@ -22,6 +22,9 @@ using quarvel::test::rmc;
 
 namespace {
 
+const QByteArray kAisPart1 = "!AIVDM,2,1,3,A,56=nR7D00003A<I@E=@TmDh637OS60mA:222220N1@6427?P00888888,0*66";
+const QByteArray kAisPart2 = "!AIVDM,2,2,3,A,888888888888880,2*27";
+
 void fill(LineStore &store, const QList<QByteArray> &lines)
 {
     for (const QByteArray &line : lines)
@@ -88,6 +91,21 @@ private slots:
         QTest::newRow("a broken checksum still tells the time")
             << QList<QByteArray>{rmc("120000"), QByteArray("$GPRMC,120001,A,,,,,,,,,,*00")} << "0+1@0 1+1@1000" << 2000;
         QTest::newRow("one epoch") << QList<QByteArray>{kGsv1, rmc("120000"), kGsv2} << "0+3@0" << 1000;
+        // What is held while a log is read stays bounded: a long run without a new time goes
+        // in pieces at the last time known, a message in parts in one of them.
+        QTest::newRow("a run past 4.096 lines without a time")
+            << QList<QByteArray>{rmc("120000")} + QList<QByteArray>(5000, kGsa) + QList<QByteArray>{rmc("120001")}
+            << "0+4096@0 4096+905@0 5001+1@1000" << 2000;
+        QTest::newRow("a run past 4.096 lines before the first time")
+            << QList<QByteArray>(4097, kGsa) + QList<QByteArray>{rmc("120000"), rmc("120001")} << "0+4096@0 4096+2@0 4098+1@1000"
+            << 2000;
+        QTest::newRow("a run past 1 MiB without a time")
+            << QList<QByteArray>{rmc("120000")} + QList<QByteArray>(20, "$" + QByteArray(59'999, 'X'))
+                   + QList<QByteArray>{rmc("120001")}
+            << "0+19@0 19+2@0 21+1@1000" << 2000;
+        QTest::newRow("a message in parts at the bound stays whole")
+            << QList<QByteArray>{rmc("120000")} + QList<QByteArray>(4094, kGsa) + QList<QByteArray>{kAisPart1, kAisPart2, rmc("120001")}
+            << "0+4097@0 4097+1@1000" << 2000;
     }
 
     void epochs()

@@ -75,7 +75,7 @@ private slots:
         SilentReport report;
         CapturingOutput output;
         quarvel::Replayer replayer(store, 0ms, 1, report, clock);
-        replayer.paceByLog(*logClock, 100);
+        replayer.paceByLog(logClock->source, 100);
         replayer.addOutput(&output);
         bool finished = false;
         connect(&replayer, &quarvel::Replayer::finished, this, [&] { finished = true; });
