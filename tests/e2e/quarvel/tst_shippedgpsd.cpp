@@ -64,7 +64,10 @@ private slots:
         const NmeaFixes sample = NmeaFixes::parse(file.readAll());
         QVERIFY(!sample.fixes.isEmpty() && !sample.dates.isEmpty());
 
-        // Three fixes with their times, and each report true to the sample.
+        // Two fixes with their times, the first RMC's and the GGA's after it (gpsd tells
+        // a fix once the next sentence's time ends it), two headings, and each report
+        // true to the sample. The window sends a line a second, so each more fix the test
+        // waited for would cost it seconds and check no other kind of sentence.
         const auto timedFixes = [&] {
             return std::count_if(gpsd.reports().begin(), gpsd.reports().end(), [](const QJsonObject &report) {
                 return report.value(u"class").toString() == u"TPV" && report.value(u"mode").toInt() >= 2 && report.contains(u"lat")
@@ -76,7 +79,7 @@ private slots:
                 return report.value(u"class").toString() == u"ATT" && report.contains(u"heading");
             });
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(timedFixes() >= 3 && headings() >= 3, gpsd.errors().constData(), 3 * kPatienceMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(timedFixes() >= 2 && headings() >= 2, gpsd.errors().constData(), 3 * kPatienceMs);
 
         bool recognised = false;
         for (const QJsonObject &report : gpsd.reports()) {

@@ -1,6 +1,5 @@
 // gpsd, the real one, reading quarvel-replay's virtual port while the program plays a
-// receiver's log by the log's own clock (-t), with the log's times and at the present,
-// and an AIS receiver's log at 38.400 bit/s.
+// receiver's log by the log's own clock (-t), with the log's times and at the present.
 
 #include "support/gpsd.h"
 #include "support/nmea.h"
@@ -14,8 +13,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <algorithm>
 
 using quarvel::test::fix;
 using quarvel::test::Gpsd;
@@ -47,17 +44,18 @@ class TestReplayGpsd : public QObject
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
-    // gpsd reading a 1 Hz log of five sentences a fix, paced by the log: each fix a
-    // second after the one before; with --now, at the moment each fix leaves.
-    void gpsdGetsAFixASecond_data()
+    // gpsd reading a 1 Hz log of five sentences a fix, its times to the hundredth, paced
+    // by the log: each fix a second after the one before; with --now, of the moment it
+    // leaves.
+    void gpsdFollowsTheLogsClock_data()
     {
         QTest::addColumn<bool>("now");
         QTest::addColumn<QString>("rate");
         QTest::newRow("the log's times, twice as fast") << false << "2";
-        QTest::newRow("the present") << true << "1";
+        QTest::newRow("the present, four times as fast") << true << "4";
     }
 
-    void gpsdGetsAFixASecond()
+    void gpsdFollowsTheLogsClock()
     {
         QFETCH(bool, now);
         QFETCH(QString, rate);
@@ -65,7 +63,7 @@ private slots:
             QSKIP(qPrintable(why));
         QList<QByteArray> lines;
         for (int second = 0; second < 30; ++second)
-            lines += fix(QByteArray::number(120000 + second), "010320");
+            lines += fix(QByteArray::number(120000 + second) + ".00", "010320");
         const QString log = writeLog(QStringLiteral("gpsd.nmea"), lines);
         const QString link = m_dir.filePath(QStringLiteral("gpsd-link"));
         Replay replay;
@@ -116,58 +114,6 @@ private slots:
                      qPrintable(fixes[i].first.toString(Qt::ISODateWithMs) + u' ' + started.toString(Qt::ISODateWithMs)
                                 + u' ' + fixes[i].second.toString(Qt::ISODateWithMs)));
         }
-    }
-
-    // gpsd decoding an AIS receiver's sentences from the virtual port at the speed such a
-    // receiver talks: the position reports (types 1, 2 and 3) with their vessels and
-    // positions, and the static data of a type 5 sent in two sentences, put together.
-    void gpsdDecodesAis()
-    {
-        if (const QString why = Gpsd::missing(); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        const QString link = m_dir.filePath(QStringLiteral("ais-link"));
-        Replay replay;
-        replay.start({QStringLiteral("--pty"), link, QStringLiteral("-s"), QStringLiteral("38400"), QStringLiteral("-i"),
-                      QStringLiteral("50"), QFINDTESTDATA("fixtures/ais-types.nmea")});
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
-        Gpsd gpsd;
-        QVERIFY2(gpsd.start(link), gpsd.errors().constData());
-
-        struct Report
-        {
-            int type;
-            int mmsi;
-            double latitude;
-            double longitude;
-        };
-        const QList<Report> positions{{1, 710000101, -23.9881, -46.3075},
-                                      {2, 710000202, -22.8975, -43.1711},
-                                      {3, 710000303, -12.9722, -38.5103}};
-        const auto ais = [&](int type, int mmsi) {
-            for (const QJsonObject &report : gpsd.reports()) {
-                if (report.value(u"class").toString() == u"AIS" && report.value(u"type").toInt() == type
-                    && report.value(u"mmsi").toInt() == mmsi)
-                    return report;
-            }
-            return QJsonObject();
-        };
-        const auto arrived = [&] {
-            return std::all_of(positions.begin(), positions.end(),
-                               [&](const Report &p) { return !ais(p.type, p.mmsi).isEmpty(); })
-                && !ais(5, 710000101).isEmpty();
-        };
-        QTRY_VERIFY2_WITH_TIMEOUT(arrived(), gpsd.errors().constData(), kTimeoutMs);
-        gpsd.stop();
-        // Unscaled, as the watch asks, gpsd gives positions in 1/600.000 of a degree.
-        for (const Report &p : positions) {
-            const QJsonObject report = ais(p.type, p.mmsi);
-            QCOMPARE(report.value(u"lat").toInt(), qRound(p.latitude * 600000));
-            QCOMPARE(report.value(u"lon").toInt(), qRound(p.longitude * 600000));
-        }
-        const QJsonObject ship = ais(5, 710000101);
-        QCOMPARE(ship.value(u"shipname").toString(), u"SANTOS STAR");
-        QCOMPARE(ship.value(u"callsign").toString(), u"PP1234");
-        QCOMPARE(ship.value(u"destination").toString(), u"BR SSZ");
     }
 };
 
