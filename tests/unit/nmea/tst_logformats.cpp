@@ -424,9 +424,10 @@ private slots:
         QCOMPARE(got, read);
     }
 
-    // The program itself, over UDP: a tag-timed AIS log and a prefixed log by their own
-    // clock, as the file has them or with only the sentences; and without -t, a stripped
-    // comment takes no interval, so each sentence goes once and the last once more.
+    // The program itself, over UDP: a tag-timed AIS log, a hub-timed one and a prefixed
+    // log by their own clock, as the file has them or with only the sentences; and without
+    // -t, a stripped comment takes no interval, so each sentence goes once and the last
+    // once more.
     void playsTheLog_data()
     {
         QTest::addColumn<QString>("fixture");
@@ -439,6 +440,10 @@ private slots:
         QTest::newRow("tag-timed AIS") << "tag-timed-ais.nmea" << paced << false << byTag;
         QTest::newRow("tag-timed AIS, stripped") << "tag-timed-ais.nmea" << paced + QStringList{QStringLiteral("--strip")} << true
                                                  << byTag;
+        QTest::newRow("hub-timed AIS, stripped") << "hub-timed-ais.nmea" << paced + QStringList{QStringLiteral("--strip")}
+                                                 << true
+                                                 << "Com “-t”, o relógio é a hora Unix depois da soma de verificação de "
+                                                    "cada sentença.";
         QTest::newRow("prefixed") << "prefixed.log" << paced << false << byPrefix;
         QTest::newRow("prefixed, stripped") << "prefixed.log" << paced + QStringList{QStringLiteral("--strip")} << true << byPrefix;
         QTest::newRow("prefixed, by its RMC") << "prefixed.log" << paced + QStringList{QStringLiteral("--clock"), QStringLiteral("GPRMC")}

@@ -64,6 +64,57 @@ private slots:
         QCOMPARE(rig.output.sends, sends);
     }
 
+    // --strip: what a logger or a hub wrote around the sentence stays behind, the
+    // sentence ends at its checksum, by the interval and by the log's clock; --now then
+    // sets the sentence's time. Without --strip, the line as the file has it.
+    void stripSendsTheSentenceAlone_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QList<QByteArray>>("sends");
+        const QByteArray ais = "!AIVDM,1,1,,A,15N1u<PP1FJuvSRHOE6QIwwh0HQ6,0*30";
+        const QByteArray tagged = "\\s:r1,c:1700000000*79\\" + ais;
+        const QByteArray hubFields = ",d-109,S2105,t050056.00,T56.13718694,r003669946,1325394060,1325394001";
+        const QStringList strip{"--strip", "-c", "1"};
+        const auto once = [](const QByteArray &line) { return QList<QByteArray>{sent(0, {line}), sent(1000, {line})}; };
+        QTest::newRow("a logger's Unix time") << strip << QList<QByteArray>{"1700000000.123 " + kGsa} << once(kGsa);
+        QTest::newRow("a logger's ISO time, a tab") << strip << QList<QByteArray>{"2023-11-14T22:13:20.5Z\t" + kGsa}
+                                                    << once(kGsa);
+        QTest::newRow("a tag block") << strip << QList<QByteArray>{tagged} << once(ais);
+        QTest::newRow("two tag blocks") << strip << QList<QByteArray>{"\\g:1-2-5*6B\\" + tagged} << once(ais);
+        QTest::newRow("a hub's Unix time after the checksum") << strip << QList<QByteArray>{ais + ",1700000000"}
+                                                              << once(ais);
+        QTest::newRow("a hub's time with decimals") << strip << QList<QByteArray>{ais + ",1700000000.25"} << once(ais);
+        QTest::newRow("a hub's fields, its Unix time the last") << strip << QList<QByteArray>{ais + hubFields}
+                                                                << once(ais);
+        QTest::newRow("a logger's time, a tag block and a hub's fields")
+            << strip << QList<QByteArray>{"1700000000 " + tagged + hubFields} << once(ais);
+        QTest::newRow("a hub's trailer after an RMC, by the log's clock")
+            << QStringList{"--strip", "-t", "-c", "1"}
+            << QList<QByteArray>{rmc("120000") + ",1700000000", rmc("120000") + ",1700000002"}
+            << QList<QByteArray>{sent(0, {rmc("120000")}), sent(2000, {rmc("120000")})};
+        QTest::newRow("a hub's trailer, then --now")
+            << QStringList{"--strip", "--now", "-c", "1"} << QList<QByteArray>{rmc("235958", "311299") + ",1700000000"}
+            << QList<QByteArray>{sent(0, {rmc("120000", "010326")}), sent(1000, {rmc("120001", "010326")})};
+        // What follows a wrong checksum is no hub's trailer: --check and -t read it so too.
+        QTest::newRow("fields after a wrong checksum stay")
+            << strip << QList<QByteArray>{"!AIVDM,1,1,,A,15N1u<PP1FJuvSRHOE6QIwwh0HQ6,0*31,1700000000"}
+            << once("!AIVDM,1,1,,A,15N1u<PP1FJuvSRHOE6QIwwh0HQ6,0*31,1700000000");
+        QTest::newRow("without --strip, the line as it is") << QStringList{"-c", "1"}
+                                                            << QList<QByteArray>{"1700000000 " + tagged + hubFields}
+                                                            << once("1700000000 " + tagged + hubFields);
+    }
+    void stripSendsTheSentenceAlone()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QList<QByteArray>, sends);
+        Rig rig(options, lines);
+        QVERIFY(rig.valid);
+        rig.runTo(10000);
+        QCOMPARE(rig.output.sends, sends);
+    }
+
     // Read as it plays, a log cycles as it does loaded: the same lines, byte for byte,
     // the wrap tick, the files in the order given as one pass.
     void theCycleReadAsItPlays_data()
