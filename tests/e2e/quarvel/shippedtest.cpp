@@ -28,6 +28,11 @@ QString run(const QString &program, const QStringList &arguments, int timeoutMs)
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
+QString threeLines()
+{
+    return QFINDTESTDATA("fixtures/three-lines.nmea");
+}
+
 int countLines(const QByteArray &bytes)
 {
     return int(bytes.count("\r\n"));
@@ -60,6 +65,14 @@ bool ShippedTest::launch(PtyDevice *device, const QString &binary, const QString
         return false;
     run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), m_window});
     return true;
+}
+
+void ShippedTest::loadAndTransfer(const QString &file)
+{
+    if (!file.isEmpty())
+        typeInto(kText1, file);
+    click(kCarregar);
+    click(kTransferir);
 }
 
 QStringList ShippedTest::windows(const QString &title)

@@ -7,6 +7,8 @@
 // another program holds on one. Each test program of this folder runs under an X server
 // of its own (xvfb-run), so they run side by side.
 
+#include "support/privatedev.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -37,6 +39,9 @@ inline const QColor kBright(0x31, 0xDE, 0x0B);
 // ever a deadline, never a pause.
 inline constexpr std::chrono::milliseconds kPatience{30000};
 inline const int kPatienceMs = int(kPatience.count());
+
+// The file most of these tests play, three lines long.
+QString threeLines();
 
 // Runs a tool to its end and gives what it wrote on its standard output.
 QString run(const QString &program, const QStringList &arguments, int timeoutMs = kPatienceMs);
@@ -70,6 +75,11 @@ protected:
 
     // Whether the program has the test's device open as its serial port.
     bool holdsPort(const PtyDevice &device) const;
+
+    // Loads a file as a user does, its path typed into the path box (no path: the default
+    // one, the sample shipped beside the program) and CARREGAR, then starts its transfer
+    // with TRANSFERIR.
+    void loadAndTransfer(const QString &file = QString());
 
     void click(QPoint at);
     void typeInto(QPoint at, const QString &text);
@@ -107,3 +117,13 @@ private slots:
 };
 
 } // namespace quarvel::test
+
+// In a test function of a ShippedTest: starts the shipped program with its serial port 1
+// on the device, in a /dev of its own. Skips the test where the program cannot have one,
+// and fails it where the window never showed.
+#define QUARVEL_LAUNCH_ON(device)                                                                                      \
+    do {                                                                                                               \
+        if (!quarvel::test::PrivateDev::available())                                                                   \
+            QSKIP(qPrintable(quarvel::test::PrivateDev::why()));                                                       \
+        QVERIFY2(launch(&(device)), qPrintable(m_program.readAllStandardError()));                                     \
+    } while (false)

@@ -3,35 +3,24 @@
 
 #include "shippedtest.h"
 
-#include "support/privatedev.h"
 #include "support/ptydevice.h"
 
 #include <QTest>
 
 #include <memory>
 
-using quarvel::test::countLines;
-using quarvel::test::kCarregar;
-using quarvel::test::kPatienceMs;
-using quarvel::test::kText1;
-using quarvel::test::kTransferir;
-using quarvel::test::PrivateDev;
-using quarvel::test::PtyDevice;
+using namespace quarvel::test;
 
-class TestShippedCable : public quarvel::test::ShippedTest
+class TestShippedCable : public ShippedTest
 {
     Q_OBJECT
 
 private slots:
     void aPulledCableStopsTheTransfer()
     {
-        if (!PrivateDev::available())
-            QSKIP(qPrintable(PrivateDev::why()));
         auto device = std::make_unique<PtyDevice>();
-        QVERIFY2(launch(device.get()), qPrintable(m_program.readAllStandardError()));
-        typeInto(kText1, QFINDTESTDATA("fixtures/three-lines.nmea"));
-        click(kCarregar);
-        click(kTransferir);
+        QUARVEL_LAUNCH_ON(*device);
+        loadAndTransfer(threeLines());
         QTRY_VERIFY_WITH_TIMEOUT(countLines(device->received()) >= 1, kPatienceMs);
 
         device->closeMaster();

@@ -3,23 +3,15 @@
 
 #include "shippedtest.h"
 
-#include "support/privatedev.h"
 #include "support/ptydevice.h"
 
 #include <QTest>
 
 #include <csignal>
 
-using quarvel::test::exclusive;
-using quarvel::test::kCarregar;
-using quarvel::test::kPatienceMs;
-using quarvel::test::kText1;
-using quarvel::test::kText2;
-using quarvel::test::kTransferir;
-using quarvel::test::PrivateDev;
-using quarvel::test::PtyDevice;
+using namespace quarvel::test;
 
-class TestShippedEnding : public quarvel::test::ShippedTest
+class TestShippedEnding : public ShippedTest
 {
     Q_OBJECT
 
@@ -33,10 +25,8 @@ private slots:
     void aFailedStartEndsTheProgram()
     {
         QFETCH(QString, port);
-        if (!PrivateDev::available())
-            QSKIP(qPrintable(PrivateDev::why()));
         PtyDevice device;
-        QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
+        QUARVEL_LAUNCH_ON(device);
         click(kCarregar);
         typeInto(kText2, port);
         click(kTransferir);
@@ -63,13 +53,9 @@ private slots:
     void aStopSignalEndsTheProgramAsClosingDoes()
     {
         QFETCH(int, signal);
-        if (!PrivateDev::available())
-            QSKIP(qPrintable(PrivateDev::why()));
         PtyDevice device;
-        QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
-        typeInto(kText1, QFINDTESTDATA("fixtures/three-lines.nmea"));
-        click(kCarregar);
-        click(kTransferir);
+        QUARVEL_LAUNCH_ON(device);
+        loadAndTransfer(threeLines());
         QTRY_VERIFY_WITH_TIMEOUT(showsTransfer(), kPatienceMs);
         QVERIFY(keepNamespace());
         QVERIFY(holdsPort(device));

@@ -4,7 +4,6 @@
 #include "shippedtest.h"
 
 #include "support/gpsd.h"
-#include "support/privatedev.h"
 #include "support/ptydevice.h"
 
 #include <QDateTime>
@@ -16,15 +15,9 @@
 
 #include <algorithm>
 
-using quarvel::test::Gpsd;
-using quarvel::test::kCarregar;
-using quarvel::test::kPatienceMs;
-using quarvel::test::kTransferir;
-using quarvel::test::NmeaFixes;
-using quarvel::test::PrivateDev;
-using quarvel::test::PtyDevice;
+using namespace quarvel::test;
 
-class TestShippedGpsd : public quarvel::test::ShippedTest
+class TestShippedGpsd : public ShippedTest
 {
     Q_OBJECT
 
@@ -35,8 +28,6 @@ private slots:
     // from the sample's own RMC, GGA and HDT sentences, whatever track it holds.
     void gpsdUnderstandsTheReplayedSample()
     {
-        if (!PrivateDev::available())
-            QSKIP(qPrintable(PrivateDev::why()));
         if (const QString missing = Gpsd::missing(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
 
@@ -55,9 +46,8 @@ private slots:
         Gpsd gpsd;
         QVERIFY2(gpsd.start(receiver.slavePath()), gpsd.errors().constData());
 
-        QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
-        click(kCarregar); // the default path: the sample shipped beside the program
-        click(kTransferir);
+        QUARVEL_LAUNCH_ON(device);
+        loadAndTransfer(); // the default path: the sample shipped beside the program
 
         QFile file(QFileInfo(QStringLiteral(QUARVEL_BINARY)).absolutePath() + QStringLiteral("/../share/quarvel/sample.nmea"));
         QVERIFY(file.open(QIODevice::ReadOnly));

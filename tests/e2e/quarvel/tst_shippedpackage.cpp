@@ -2,21 +2,15 @@
 
 #include "shippedtest.h"
 
-#include "support/privatedev.h"
 #include "support/ptydevice.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
-using quarvel::test::countLines;
-using quarvel::test::kCarregar;
-using quarvel::test::kPatienceMs;
-using quarvel::test::kTransferir;
-using quarvel::test::PrivateDev;
-using quarvel::test::PtyDevice;
+using namespace quarvel::test;
 
-class TestShippedPackage : public quarvel::test::ShippedTest
+class TestShippedPackage : public ShippedTest
 {
     Q_OBJECT
 
@@ -32,8 +26,7 @@ private slots:
             QSKIP(qPrintable(PrivateDev::why()));
         PtyDevice device;
         QVERIFY2(launch(&device, installed), qPrintable(m_program.readAllStandardError()));
-        click(kCarregar);
-        click(kTransferir);
+        loadAndTransfer();
         QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, kPatienceMs);
 
         QFile sample(QFileInfo(installed).absolutePath() + QStringLiteral("/../share/quarvel/sample.nmea"));

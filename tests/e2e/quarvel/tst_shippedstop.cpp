@@ -2,21 +2,14 @@
 
 #include "shippedtest.h"
 
-#include "support/privatedev.h"
 #include "support/ptydevice.h"
 
 #include <QFile>
 #include <QTest>
 
-using quarvel::test::countLines;
-using quarvel::test::kCarregar;
-using quarvel::test::kPatienceMs;
-using quarvel::test::kText1;
-using quarvel::test::kTransferir;
-using quarvel::test::PrivateDev;
-using quarvel::test::PtyDevice;
+using namespace quarvel::test;
 
-class TestShippedStop : public quarvel::test::ShippedTest
+class TestShippedStop : public ShippedTest
 {
     Q_OBJECT
 
@@ -26,13 +19,9 @@ private slots:
     // once, with no message.
     void pararAndTransferirGoOnWhereTheReplayStood()
     {
-        if (!PrivateDev::available())
-            QSKIP(qPrintable(PrivateDev::why()));
         PtyDevice device;
-        QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
-        typeInto(kText1, QFINDTESTDATA("fixtures/three-lines.nmea"));
-        click(kCarregar);
-        click(kTransferir);
+        QUARVEL_LAUNCH_ON(device);
+        loadAndTransfer(threeLines());
         QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, kPatienceMs);
 
         click(kTransferir);
@@ -41,7 +30,7 @@ private slots:
         const int sentBeforeStop = countLines(device.received());
         screenshot(QStringLiteral("stopped"));
 
-        QFile fixture(QFINDTESTDATA("fixtures/three-lines.nmea"));
+        QFile fixture(threeLines());
         QVERIFY(fixture.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = fixture.readAll().split('\n');
         const QList<QByteArray> cycle{lines[0], lines[1], lines[2], lines[2]};

@@ -4,40 +4,24 @@
 
 #include "shippedtest.h"
 
-#include "support/privatedev.h"
 #include "support/ptydevice.h"
 
 #include <QFile>
 #include <QTest>
 
-using quarvel::test::countLines;
-using quarvel::test::kBps4800;
-using quarvel::test::kBright;
-using quarvel::test::kCarregar;
-using quarvel::test::kDark;
-using quarvel::test::kIndicator;
-using quarvel::test::kPatienceMs;
-using quarvel::test::kText1;
-using quarvel::test::kTransferir;
-using quarvel::test::PrivateDev;
-using quarvel::test::PtyDevice;
+using namespace quarvel::test;
 
-class TestShippedTransfer : public quarvel::test::ShippedTest
+class TestShippedTransfer : public ShippedTest
 {
     Q_OBJECT
 
 private slots:
     void theRoadOfOneLine()
     {
-        if (!PrivateDev::available())
-            QSKIP(qPrintable(PrivateDev::why()));
         PtyDevice device;
-        QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
-
-        typeInto(kText1, QFINDTESTDATA("fixtures/three-lines.nmea"));
-        click(kCarregar);
+        QUARVEL_LAUNCH_ON(device);
         click(kBps4800);
-        click(kTransferir);
+        loadAndTransfer(threeLines());
 
         // The indicator blinks with the lines: a dark square after a bright one. Which colour
         // goes with which tick is the window tests' business; here it is the shipped
@@ -57,7 +41,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 5, kPatienceMs);
         QCOMPARE(device.baudRate(), 4800);
-        QFile fixture(QFINDTESTDATA("fixtures/three-lines.nmea"));
+        QFile fixture(threeLines());
         QVERIFY(fixture.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = fixture.readAll().split('\n');
         const QByteArray expected = lines[0] + '\n' + lines[1] + '\n' + lines[2] + '\n' + lines[2] + '\n' + lines[0] + '\n';

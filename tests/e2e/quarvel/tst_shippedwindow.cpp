@@ -3,25 +3,15 @@
 
 #include "shippedtest.h"
 
-#include "support/privatedev.h"
 #include "support/ptydevice.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-using quarvel::test::kBps4800;
-using quarvel::test::kCarregar;
-using quarvel::test::kIndicator;
-using quarvel::test::kLabel1;
-using quarvel::test::kPatienceMs;
-using quarvel::test::kText1;
-using quarvel::test::kTransferir;
-using quarvel::test::PrivateDev;
-using quarvel::test::PtyDevice;
-using quarvel::test::run;
+using namespace quarvel::test;
 
-class TestShippedWindow : public quarvel::test::ShippedTest
+class TestShippedWindow : public ShippedTest
 {
     Q_OBJECT
 
@@ -67,12 +57,9 @@ private slots:
     // radar:", in the shipped program's own painting.
     void theDeviceAnswerShowsInTheWindow()
     {
-        if (!PrivateDev::available())
-            QSKIP(qPrintable(PrivateDev::why()));
         PtyDevice device;
-        QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
-        click(kCarregar); // the default path: the sample shipped beside the program
-        click(kTransferir);
+        QUARVEL_LAUNCH_ON(device);
+        loadAndTransfer(); // the default path: the sample shipped beside the program
         QTRY_VERIFY_WITH_TIMEOUT(showsTransfer(), kPatienceMs);
         QVERIFY(holdsPort(device));
 
@@ -92,13 +79,9 @@ private slots:
     // the window ends the program at once.
     void theWindowAnswersWhileABoxIsOpen()
     {
-        if (!PrivateDev::available())
-            QSKIP(qPrintable(PrivateDev::why()));
         PtyDevice device;
-        QVERIFY2(launch(&device), qPrintable(m_program.readAllStandardError()));
-        typeInto(kText1, QFINDTESTDATA("fixtures/three-lines.nmea"));
-        click(kCarregar);
-        click(kTransferir);
+        QUARVEL_LAUNCH_ON(device);
+        loadAndTransfer(threeLines());
         QTRY_VERIFY_WITH_TIMEOUT(showsTransfer(), kPatienceMs);
         QVERIFY(holdsPort(device));
 
