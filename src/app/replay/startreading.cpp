@@ -86,13 +86,22 @@ void checkFiles(const QStringList &files, LineCheck &check, Console &console)
     }
 }
 
+namespace {
+
+bool lookAheadFull(const LineStore &store)
+{
+    return store.count() >= kLookAheadLines || store.textSize() >= kLookAheadBytes;
+}
+
+} // namespace
+
 void readLookAhead(const QStringList &files, LineStore &store)
 {
     for (const QString &file : files) {
-        if (store.count() >= kLookAheadLines)
+        if (lookAheadFull(store))
             return;
         readReplayFile(argumentBytes(file), shownArgument(file), [&](QByteArray &&line) {
-            return store.count() < kLookAheadLines && store.insertFront(std::move(line));
+            return !lookAheadFull(store) && store.insertFront(std::move(line));
         });
     }
 }
@@ -103,7 +112,7 @@ void tellOfThePace(const LineStore &lookAhead, Console &console)
     if (!clock || lookAhead.count() < 2 * clock->epochs.size())
         return;
     // Several lines a fix, one an interval: the log goes at another pace than it was recorded at.
-    const QString lines = lookAhead.count() >= kLookAheadLines
+    const QString lines = lookAheadFull(lookAhead)
         ? QStringLiteral("As primeiras %1 linhas do registro estão em %2 épocas, e ele sai")
         : QStringLiteral("O registro tem %1 linhas em %2 épocas e sai");
     console.message(QStringLiteral("%1 uma linha por intervalo, não no ritmo em que foi gravado; com “-t”, ele "

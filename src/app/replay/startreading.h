@@ -21,9 +21,11 @@ QStringList linesTooLongForUdp(const LineStore &store);
 // Each file to its end, in order, every line checked, nothing held.
 void checkFiles(const QStringList &files, LineCheck &check, Console &console);
 
-// The first lines of the files, in order, into the store, up to kLookAheadLines: what the
-// UDP bound and the hint on the log's pace read of a log that plays as it is read.
+// The first lines of the files, in order, into the store, up to kLookAheadLines or
+// kLookAheadBytes: what the UDP bound and the hint on the log's pace read of a log that
+// plays as it is read, held for the whole play.
 inline constexpr int kLookAheadLines = 10'000;
+inline constexpr qsizetype kLookAheadBytes = 4 * 1024 * 1024;
 void readLookAhead(const QStringList &files, LineStore &store);
 
 // Without -t: the start says once when the first lines hold several lines an epoch, which

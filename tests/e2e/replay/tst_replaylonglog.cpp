@@ -1,5 +1,6 @@
-// quarvel-replay -t, the real binary, over a log longer than the window's store holds, read
-// as it plays, to a UDP receiver; a program of its own, as it plays for some seconds.
+// quarvel-replay, the real binary, over logs longer than the window's store holds, read as
+// they play: by -t to a UDP receiver, and what the start holds of them; a program of its
+// own, as it plays for some seconds.
 
 #include "support/nmea.h"
 #include "support/replaycli.h"
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using quarvel::test::kGsa;
 using quarvel::test::nmea;
 using quarvel::test::Replay;
@@ -18,6 +21,12 @@ using quarvel::test::wireBytes;
 namespace {
 
 constexpr int kTimeoutMs = 30000;
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
 
 } // namespace
 
@@ -47,11 +56,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString log = dir.filePath(QStringLiteral("long.nmea"));
-        QFile file(log);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray content = wireBytes(lines);
-        QCOMPARE(file.write(content), content.size());
-        file.close();
+        QVERIFY(writeFile(log, wireBytes(lines)));
         quarvel::test::UdpReceiver receiver;
         QVERIFY(receiver.isBound());
         Replay replay;
@@ -66,6 +71,32 @@ private slots:
         QCOMPARE(receiver.datagrams(), expected);
     }
 
+
+    // What the start reads ahead, for the UDP bound and the hint on the log's pace, stops at
+    // 4 MiB of long lines as it stops at 10.000 short ones; the hint says how far it read.
+    void theStartReadsAheadAFewMiB()
+    {
+        QByteArray content;
+        for (int second = 0; second < 6000; ++second) {
+            const QByteArray time = QByteArray::number(second / 3600).rightJustified(2, '0')
+                + QByteArray::number(second / 60 % 60).rightJustified(2, '0') + QByteArray::number(second % 60).rightJustified(2, '0');
+            const QByteArray fix = quarvel::test::rmc(time);
+            // Each fix with its long line is 2 KiB without their breaks.
+            content += fix + "\r\n" + nmea("PXXX," + QByteArray(2048 - fix.size() - 9, 'x')) + "\r\n";
+        }
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString log = dir.filePath(QStringLiteral("wide.nmea"));
+        QVERIFY(writeFile(log, content));
+        Replay replay;
+        replay.start({QStringLiteral("-q"), QStringLiteral("--udp"), QStringLiteral("127.0.0.1:9"), log});
+        QTRY_VERIFY_WITH_TIMEOUT(replay.messages().contains(QStringLiteral("épocas")), kTimeoutMs);
+        replay.signal(SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
+        QCOMPARE(replay.messages(), QStringLiteral("quarvel-replay: As primeiras 4.096 linhas do registro estão em 2.048 épocas, "
+                                                   "e ele sai uma linha por intervalo, não no ritmo em que foi gravado; com "
+                                                   "“-t”, ele segue o próprio ritmo.\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReplayLongLog)
