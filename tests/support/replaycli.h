@@ -37,13 +37,15 @@ inline QList<QByteArray> linesOf(const QByteArray &stream)
     return receivedLines(stream, TornEnd::LeftOut);
 }
 
-// Whether the lines are the replay's cycle, entered at any point of it.
-inline bool followsCycle(const QList<QByteArray> &received, const QList<QByteArray> &cycle)
+// Whether the lines are the replay's cycle, entered at any point of it, each one ended
+// by lineEnd (a datagram holds a line and its CR LF).
+inline bool followsCycle(const QList<QByteArray> &received, const QList<QByteArray> &cycle,
+                         const QByteArray &lineEnd = QByteArray())
 {
     for (qsizetype start = 0; start < cycle.size(); ++start) {
         bool all = true;
         for (qsizetype i = 0; all && i < received.size(); ++i)
-            all = received[i] == cycle[(start + i) % cycle.size()];
+            all = received[i] == cycle[(start + i) % cycle.size()] + lineEnd;
         if (all)
             return true;
     }
@@ -126,6 +128,11 @@ public:
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return QString();
         return path;
+    }
+    // The lines written as they go on the wire, each followed by CR LF.
+    QString writeLines(const QString &name, const QList<QByteArray> &lines) const
+    {
+        return write(name, wireBytes(lines));
     }
 
 private:

@@ -5,7 +5,8 @@
 #include "common/errorwriter.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
-#include "support/replayprocess.h"
+#include "support/replaycli.h"
+#include "support/timeout.h"
 #include "support/udpreceiver.h"
 #include "support/wirelines.h"
 
@@ -30,37 +31,15 @@
 #include <unistd.h>
 
 using quarvel::ErrorWriter;
-using quarvel::test::PrivateDev;
-using quarvel::test::PtyDevice;
-using quarvel::test::UdpReceiver;
-using quarvel::test::wireBytes;
+using namespace quarvel::test;
 
 namespace {
 
-constexpr int kTimeoutMs = 30000;
 // The program ends within 2 s of a stop signal, whatever standard error does; the test
 // gives it five times that, for a loaded machine.
 constexpr int kStopDeadlineMs = 10000;
 
 const QList<QByteArray> kLines{"$GPGGA,1", "$GPRMC,2", "$GPGLL,3"};
-
-QList<QByteArray> cycleOf(const QList<QByteArray> &lines)
-{
-    return lines + QList<QByteArray>{lines.last()};
-}
-
-// Whether the datagrams are the replay's cycle, line by line, entered at any point of it.
-bool followsCycle(const QList<QByteArray> &datagrams, const QList<QByteArray> &cycle)
-{
-    for (qsizetype start = 0; start < cycle.size(); ++start) {
-        bool all = true;
-        for (qsizetype i = 0; all && i < datagrams.size(); ++i)
-            all = datagrams[i] == cycle[(start + i) % cycle.size()] + "\r\n";
-        if (all)
-            return true;
-    }
-    return false;
-}
 
 // Fills what a descriptor leads to (a pipe, a terminal's line) through a description of
 // the test's own that does not block; how many bytes that took.
@@ -133,7 +112,7 @@ class TestLifecycle : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    ReplayFiles m_files;
     QString m_file;
 
 public:
@@ -143,11 +122,8 @@ public:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_file = m_dir.filePath(QStringLiteral("lines.nmea"));
-        QFile file(m_file);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(wireBytes(kLines)), wireBytes(kLines).size());
+        m_file = m_files.writeLines(QStringLiteral("lines.nmea"), kLines);
+        QVERIFY(m_files.isValid() && !m_file.isEmpty());
     }
 
     // Started as some launchers start a program, with standard descriptors closed: the
@@ -181,7 +157,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(receiver.datagrams().size() >= 50 || replay.state() == QProcess::NotRunning,
                                  kTimeoutMs);
         QCOMPARE(replay.state(), QProcess::Running);
-        QVERIFY(followsCycle(receiver.datagrams(), cycleOf(kLines)));
+        QVERIFY(followsCycle(receiver.datagrams(), cycleOf(kLines), "\r\n"));
         for (const int descriptor : closed)
             QCOMPARE(descriptorTarget(replay.processId(), descriptor), QStringLiteral("/dev/null"));
         ::kill(pid_t(replay.processId()), SIGTERM);
@@ -253,7 +229,7 @@ private slots:
         // Enough ticks for every coming and leaving to have been told, and lines meanwhile.
         const qsizetype before = receiver.datagrams().size();
         QTRY_VERIFY_WITH_TIMEOUT(receiver.datagrams().size() >= before + 20, kTimeoutMs);
-        QVERIFY(followsCycle(receiver.datagrams().mid(before), cycleOf(kLines)));
+        QVERIFY(followsCycle(receiver.datagrams().mid(before), cycleOf(kLines), "\r\n"));
         QCOMPARE(replay.state(), QProcess::Running);
 
         if (readAtLast) {
@@ -293,8 +269,8 @@ private slots:
         const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
         QVERIFY(full >= 0);
         const auto closeFull = qScopeGuard([full] { ::close(full); });
-        const QString link = m_dir.filePath(QStringLiteral("full-disk"));
-        quarvel::test::ReplayProcess replay(QStringLiteral(QUARVEL_REPLAY_BINARY));
+        const QString link = m_files.filePath(QStringLiteral("full-disk"));
+        ReplayProcess replay(QStringLiteral(QUARVEL_REPLAY_BINARY));
         replay.setStandardOutput(full);
         replay.start({QStringLiteral("--pty"), link, QStringLiteral("-i"), QStringLiteral("10"), m_file});
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), kTimeoutMs);
@@ -323,7 +299,7 @@ private slots:
             // Qt SerialPort names the lock after the node below /dev, in this test's /run/lock.
             const QString lock = QStringLiteral("/run/lock/LCK..")
                 + device.slavePath().mid(int(qstrlen("/dev/"))).replace(u'/', u'_');
-            const QString link = m_dir.filePath(QStringLiteral("teardown-%1").arg(run));
+            const QString link = m_files.filePath(QStringLiteral("teardown-%1").arg(run));
             QProcess replay;
             replay.start(QStringLiteral(QUARVEL_REPLAY_BINARY),
                          {QStringLiteral("-q"), QStringLiteral("-d"), device.slavePath(), QStringLiteral("--pty"), link,

@@ -8,6 +8,7 @@
 #include "support/endedpid.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
+#include "support/timeout.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,15 +28,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-using quarvel::test::endedPid;
-using quarvel::test::PrivateDev;
-using quarvel::test::PtyDevice;
-
-namespace {
-
-constexpr int kPatienceMs = 30000;
-
-} // namespace
+using namespace quarvel::test;
 
 class TestLockNeighbours : public QObject
 {
@@ -108,7 +101,7 @@ private slots:
         });
 
         // It answers at once, waiting on nothing there (the deadline is only the test's own).
-        QVERIFY2(replay.waitForFinished(kPatienceMs), "quarvel-replay hangs on what stands at the lock path");
+        QVERIFY2(replay.waitForFinished(kTimeoutMs), "quarvel-replay hangs on what stands at the lock path");
         QCOMPARE(replay.exitCode(), 1);
         const QString said = QString::fromLocal8Bit(replay.readAllStandardError());
         QVERIFY2(said.contains(QStringLiteral("A porta /dev/ttyUSB0 não pôde ser aberta: em /run/lock/LCK..ttyUSB0 há %1, "
@@ -156,7 +149,7 @@ private slots:
         // the port, tried every second, has been tried again meanwhile.
         const auto retriesPass = [&] {
             const int from = datagrams;
-            return QTest::qWaitFor([&] { return datagrams >= from + 30; }, kPatienceMs);
+            return QTest::qWaitFor([&] { return datagrams >= from + 30; }, kTimeoutMs);
         };
 
         QTemporaryDir locks;
@@ -178,11 +171,11 @@ private slots:
             holder.kill();
             holder.waitForFinished();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(device->received().contains("\r\n"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(device->received().contains("\r\n"), kTimeoutMs);
 
         device->closeMaster();
         const QString gone = QStringLiteral("A porta /dev/ttyUSB0 não pôde ser aberta: ");
-        QTRY_VERIFY_WITH_TIMEOUT(said.contains(gone), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(said.contains(gone), kTimeoutMs);
         QVERIFY(retriesPass());
         QCOMPARE(said.count(gone), 1);
 
@@ -197,7 +190,7 @@ private slots:
         QVERIFY(PrivateDev::replug(replay.processId(), back->slavePath()));
         const QString busy =
             QStringLiteral("A porta /dev/ttyUSB0 está em uso por outro programa (processo %1).").arg(holder.processId());
-        QTRY_VERIFY_WITH_TIMEOUT(said.contains(busy), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(said.contains(busy), kTimeoutMs);
         QVERIFY(retriesPass());
         QCOMPARE(said.count(busy), 1);
 
@@ -205,8 +198,8 @@ private slots:
         holder.kill();
         holder.waitForFinished();
         const QString backAgain = QStringLiteral("A porta serial /dev/ttyUSB0 voltou");
-        QTRY_VERIFY_WITH_TIMEOUT(said.contains(backAgain), kPatienceMs);
-        QTRY_VERIFY_WITH_TIMEOUT(back->received().contains("\r\n"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(said.contains(backAgain), kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(back->received().contains("\r\n"), kTimeoutMs);
         const qsizetype retrying = said.indexOf(QStringLiteral("nova tentativa a cada segundo"));
         QVERIFY2(retrying >= 0 && retrying < said.indexOf(gone) && said.indexOf(gone) < said.indexOf(busy)
                      && said.indexOf(busy) < said.indexOf(backAgain),
@@ -282,7 +275,7 @@ private slots:
         });
 
         if (runs) {
-            QVERIFY(replay.waitForFinished(kPatienceMs));
+            QVERIFY(replay.waitForFinished(kTimeoutMs));
             QCOMPARE(replay.exitCode(), 1);
             const QString said = QString::fromLocal8Bit(replay.readAllStandardError());
             const QString holderName = form.startsWith(u"uucp") ? QString() : QStringLiteral("%1, ").arg(form == u"qt" ? "cutecom" : "minicom");
@@ -299,8 +292,8 @@ private slots:
 
         // The stale lock gave way: quarvel-replay holds the port with its own lock and
         // sends; at its end the lock goes with it.
-        QTRY_VERIFY_WITH_TIMEOUT(device.received().contains("\r\n"), kPatienceMs);
-        QVERIFY(replay.waitForFinished(kPatienceMs));
+        QTRY_VERIFY_WITH_TIMEOUT(device.received().contains("\r\n"), kTimeoutMs);
+        QVERIFY(replay.waitForFinished(kTimeoutMs));
         QCOMPARE(replay.exitCode(), 0);
         QVERIFY(!QFile::exists(lockPath));
     }

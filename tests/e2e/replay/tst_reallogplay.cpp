@@ -9,6 +9,7 @@
 
 #include "e2e/replay/reallogs.h"
 #include "support/replayprocess.h"
+#include "support/timeout.h"
 #include "support/udpreceiver.h"
 
 #include <QFile>
@@ -16,9 +17,9 @@
 #include <QTest>
 
 
-namespace {
+using quarvel::test::kTimeoutMs;
 
-constexpr int kTimeoutMs = 30000;
+namespace {
 
 // The file's lines as the program reads them, each as it goes on the wire.
 QList<QByteArray> wireLinesOf(const QString &path)

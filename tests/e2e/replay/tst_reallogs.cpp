@@ -4,13 +4,14 @@
 
 #include "e2e/replay/reallogs.h"
 #include "support/replayprocess.h"
+#include "support/timeout.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
-namespace {
+using quarvel::test::kTimeoutMs;
 
-constexpr int kTimeoutMs = 30000;
+namespace {
 
 // A count in the summary line that starts with label, the thousands point taken out; 0
 // when the summary has no such line.

@@ -6,6 +6,7 @@
 #include "support/privatedev.h"
 #include "support/replaycli.h"
 #include "support/replayprocess.h"
+#include "support/timeout.h"
 #include "support/wirelines.h"
 
 #include <QDateTime>
@@ -14,35 +15,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using quarvel::test::fix;
-using quarvel::test::Gpsd;
-using quarvel::test::PrivateDev;
-using quarvel::test::Replay;
-using quarvel::test::wireBytes;
-
-namespace {
-
-constexpr int kTimeoutMs = 30000;
-
-} // namespace
+using namespace quarvel::test;
 
 class TestReplayGpsd : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString writeLog(const QString &name, const QList<QByteArray> &lines)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(wireBytes(lines)) < 0)
-            return QString();
-        return path;
-    }
+    ReplayFiles m_files;
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase() { QVERIFY(m_files.isValid()); }
 
     // gpsd reading a 1 Hz log of five sentences a fix, its times to the hundredth, paced
     // by the log: each fix a second after the one before; with --now, of the moment it
@@ -64,8 +46,8 @@ private slots:
         QList<QByteArray> lines;
         for (int second = 0; second < 30; ++second)
             lines += fix(QByteArray::number(120000 + second) + ".00", "010320");
-        const QString log = writeLog(QStringLiteral("gpsd.nmea"), lines);
-        const QString link = m_dir.filePath(QStringLiteral("gpsd-link"));
+        const QString log = m_files.writeLines(QStringLiteral("gpsd.nmea"), lines);
+        const QString link = m_files.filePath(QStringLiteral("gpsd-link"));
         Replay replay;
         const QDateTime started = QDateTime::currentDateTimeUtc();
         replay.start(QStringList{QStringLiteral("-t"), QStringLiteral("-r"), rate, QStringLiteral("--pty"), link, log}

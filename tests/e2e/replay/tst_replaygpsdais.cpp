@@ -4,6 +4,7 @@
 #include "support/gpsd.h"
 #include "support/privatedev.h"
 #include "support/replaycli.h"
+#include "support/timeout.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -12,24 +13,16 @@
 
 #include <algorithm>
 
-using quarvel::test::Gpsd;
-using quarvel::test::PrivateDev;
-using quarvel::test::Replay;
-
-namespace {
-
-constexpr int kTimeoutMs = 30000;
-
-} // namespace
+using namespace quarvel::test;
 
 class TestReplayGpsdAis : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    ReplayFiles m_files;
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase() { QVERIFY(m_files.isValid()); }
 
     // gpsd decoding an AIS receiver's sentences from the virtual port at the speed such a
     // receiver talks: the position reports (types 1, 2 and 3) with their vessels and
@@ -38,7 +31,7 @@ private slots:
     {
         if (const QString why = Gpsd::missing(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        const QString link = m_dir.filePath(QStringLiteral("ais-link"));
+        const QString link = m_files.filePath(QStringLiteral("ais-link"));
         Replay replay;
         replay.start({QStringLiteral("--pty"), link, QStringLiteral("-s"), QStringLiteral("38400"), QStringLiteral("-i"),
                       QStringLiteral("50"), QFINDTESTDATA("fixtures/ais-types.nmea")});

@@ -8,6 +8,7 @@
 #include "support/ptydevice.h"
 #include "support/replaycli.h"
 #include "support/replayprocess.h"
+#include "support/timeout.h"
 #include "support/wirelines.h"
 
 #include <QDateTime>
@@ -16,28 +17,9 @@
 #include <QTest>
 #include <QUdpSocket>
 
-
-using quarvel::test::fix;
-using quarvel::test::gga;
-using quarvel::test::kGsa;
-using quarvel::test::kGsv1;
-using quarvel::test::kGsv2;
-using quarvel::test::nmea;
-using quarvel::test::PrivateDev;
-using quarvel::test::Replay;
-using quarvel::test::PtyDevice;
-using quarvel::test::rmc;
-using quarvel::test::wireBytes;
+using namespace quarvel::test;
 
 namespace {
-
-constexpr int kTimeoutMs = 30000;
-
-// The whole lines of a stream, without their CR LF; a piece after the last CR LF is left out.
-QList<QByteArray> linesOf(const QByteArray &stream)
-{
-    return quarvel::test::receivedLines(stream, quarvel::test::TornEnd::LeftOut);
-}
 
 bool checksumValid(const QByteArray &line)
 {
@@ -58,19 +40,10 @@ class TestReplayLog : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString writeLog(const QString &name, const QList<QByteArray> &lines)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(wireBytes(lines)) < 0)
-            return QString();
-        return path;
-    }
+    ReplayFiles m_files;
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase() { QVERIFY(m_files.isValid()); }
 
     // Two passes by the log's clock: every line once a pass, in file order, the last
     // one not repeated. When each epoch goes is the play loop's own test's.
@@ -96,7 +69,7 @@ private slots:
     {
         QFETCH(QList<QByteArray>, lines);
         QFETCH(QString, rate);
-        const QString log = writeLog(QStringLiteral("epochs.nmea"), lines);
+        const QString log = m_files.writeLines(QStringLiteral("epochs.nmea"), lines);
         PtyDevice device;
         Replay replay;
         replay.start({QStringLiteral("-t"), QStringLiteral("-r"), rate, QStringLiteral("-c"), QStringLiteral("2"),
@@ -110,7 +83,7 @@ private slots:
     void aDatagramALineOfAnEpoch()
     {
         const QList<QByteArray> lines = fix("120000") + fix("120001");
-        const QString log = writeLog(QStringLiteral("udp.nmea"), lines);
+        const QString log = m_files.writeLines(QStringLiteral("udp.nmea"), lines);
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
         QList<QByteArray> datagrams;
@@ -132,7 +105,7 @@ private slots:
 
     void aLogWithoutTimeCannotBePacedByIt()
     {
-        const QString log = writeLog(QStringLiteral("timeless.nmea"), {kGsa, kGsv1, nmea("GPHDT,274.07,T")});
+        const QString log = m_files.writeLines(QStringLiteral("timeless.nmea"), {kGsa, kGsv1, nmea("GPHDT,274.07,T")});
         Replay replay;
         replay.start({QStringLiteral("-t"), QStringLiteral("--udp"), QStringLiteral("127.0.0.1:9"), log});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
@@ -160,7 +133,7 @@ private slots:
         const QByteArray noChecksum = "$GPGGA,235958,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
         const QList<QByteArray> lines{kGsv1, rmc("235958", "311299"), gga("235958"), wrongChecksum, noChecksum,
                                       rmc("235959", "311299"), gga("235959")};
-        const QString log = writeLog(QStringLiteral("1999.nmea"), lines);
+        const QString log = m_files.writeLines(QStringLiteral("1999.nmea"), lines);
         PtyDevice device;
         Replay replay;
         const QDateTime started = QDateTime::currentDateTimeUtc();
@@ -214,7 +187,7 @@ private slots:
     void eachSpeedOnTheLine()
     {
         QFETCH(int, speed);
-        const QString log = writeLog(QStringLiteral("speed.nmea"), fix("120000"));
+        const QString log = m_files.writeLines(QStringLiteral("speed.nmea"), fix("120000"));
         PtyDevice device;
         Replay replay;
         replay.start({QStringLiteral("-s"), QString::number(speed), QStringLiteral("-i"), QStringLiteral("10"),
@@ -264,8 +237,8 @@ private slots:
         QFETCH(QList<QByteArray>, second);
         QFETCH(int, exitCode);
         QFETCH(QStringList, report);
-        const QString firstPath = writeLog(QStringLiteral("first.nmea"), first);
-        const QString secondPath = writeLog(QStringLiteral("second.nmea"), second);
+        const QString firstPath = m_files.writeLines(QStringLiteral("first.nmea"), first);
+        const QString secondPath = m_files.writeLines(QStringLiteral("second.nmea"), second);
         Replay replay;
         replay.start({QStringLiteral("--check"), firstPath, secondPath});
         QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
@@ -282,7 +255,7 @@ private slots:
     void checkThenPlay()
     {
         const QList<QByteArray> lines{kGsa, QByteArray("$GPTXT,\x01*00"), QByteArray()};
-        const QString log = writeLog(QStringLiteral("play.nmea"), lines);
+        const QString log = m_files.writeLines(QStringLiteral("play.nmea"), lines);
         PtyDevice device;
         Replay replay;
         replay.start({QStringLiteral("--check"), QStringLiteral("-i"), QStringLiteral("10"), QStringLiteral("-c"),
@@ -297,7 +270,7 @@ private slots:
 
     void theStatusLineShowsTheLogTime()
     {
-        const QString log = writeLog(QStringLiteral("status.nmea"), fix("235959.50") + fix("000000"));
+        const QString log = m_files.writeLines(QStringLiteral("status.nmea"), fix("235959.50") + fix("000000"));
         PtyDevice terminal;
         Replay replay;
         replay.setErrorTerminal(terminal.slavePath());

@@ -4,6 +4,7 @@
 
 #include "support/nmea.h"
 #include "support/replaycli.h"
+#include "support/timeout.h"
 #include "support/udpreceiver.h"
 #include "support/wirelines.h"
 
@@ -13,14 +14,9 @@
 
 #include <csignal>
 
-using quarvel::test::kGsa;
-using quarvel::test::nmea;
-using quarvel::test::Replay;
-using quarvel::test::wireBytes;
+using namespace quarvel::test;
 
 namespace {
-
-constexpr int kTimeoutMs = 30000;
 
 bool writeFile(const QString &path, const QByteArray &content)
 {

@@ -5,6 +5,7 @@
 #include "support/loopbackclient.h"
 #include "support/privatedev.h"
 #include "support/replaycli.h"
+#include "support/timeout.h"
 #include "support/udpreceiver.h"
 
 #include <QTcpSocket>
@@ -13,22 +14,7 @@
 #include <vector>
 
 using quarvel::UdpOutput;
-using quarvel::test::LoopbackClient;
-using quarvel::test::PrivateDev;
-using quarvel::test::Replay;
-using quarvel::test::ReplayFiles;
-using quarvel::test::UdpReceiver;
-using quarvel::test::cycleOf;
-using quarvel::test::followsCycle;
-using quarvel::test::kAwkwardLines;
-using quarvel::test::linesOf;
-using quarvel::test::wireBytes;
-
-namespace {
-
-constexpr int kTimeoutMs = 30000;
-
-} // namespace
+using namespace quarvel::test;
 
 class TestReplayNet : public QObject
 {

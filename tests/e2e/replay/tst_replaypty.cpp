@@ -4,6 +4,7 @@
 #include "support/gpsd.h"
 #include "support/privatedev.h"
 #include "support/replaycli.h"
+#include "support/timeout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,25 +20,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-using quarvel::test::Gpsd;
-using quarvel::test::NmeaFixes;
-using quarvel::test::PrivateDev;
-using quarvel::test::PtyDevice;
-using quarvel::test::PtyReader;
-using quarvel::test::Replay;
-using quarvel::test::ReplayFiles;
-using quarvel::test::cycleOf;
-using quarvel::test::followsCycle;
-using quarvel::test::kAwkwardLines;
-using quarvel::test::linesOf;
-using quarvel::test::statusRewrites;
-using quarvel::test::wireBytes;
-
-namespace {
-
-constexpr int kTimeoutMs = 30000;
-
-} // namespace
+using namespace quarvel::test;
 
 class TestReplayPty : public QObject
 {

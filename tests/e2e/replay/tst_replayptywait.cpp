@@ -3,6 +3,7 @@
 
 #include "support/privatedev.h"
 #include "support/replaycli.h"
+#include "support/timeout.h"
 #include "support/udpreceiver.h"
 
 #include <QScopeGuard>
@@ -12,19 +13,9 @@
 #include <sys/stat.h>
 #include <termios.h>
 
-using quarvel::test::PrivateDev;
-using quarvel::test::PtyReader;
-using quarvel::test::Replay;
-using quarvel::test::ReplayFiles;
-using quarvel::test::UdpReceiver;
-using quarvel::test::cycleOf;
-using quarvel::test::kAwkwardLines;
-using quarvel::test::linesOf;
-using quarvel::test::wireBytes;
+using namespace quarvel::test;
 
 namespace {
-
-constexpr int kTimeoutMs = 30000;
 
 // What the program says while no reader has opened the port.
 const QString kWaiting = QStringLiteral("Aguardando um programa abrir ");

@@ -4,6 +4,7 @@
 
 #include "support/privatedev.h"
 #include "support/replaycli.h"
+#include "support/timeout.h"
 #include "support/udpreceiver.h"
 
 #include <QFileInfo>
@@ -13,22 +14,7 @@
 #include <csignal>
 #include <sys/inotify.h>
 
-using quarvel::test::PrivateDev;
-using quarvel::test::PtyDevice;
-using quarvel::test::Replay;
-using quarvel::test::ReplayFiles;
-using quarvel::test::UdpReceiver;
-using quarvel::test::cycleOf;
-using quarvel::test::followsCycle;
-using quarvel::test::kAwkwardLines;
-using quarvel::test::linesOf;
-using quarvel::test::wireBytes;
-
-namespace {
-
-constexpr int kTimeoutMs = 30000;
-
-} // namespace
+using namespace quarvel::test;
 
 class TestReplaySignals : public QObject
 {

@@ -3,6 +3,7 @@
 
 #include "support/privatedev.h"
 #include "support/replaycli.h"
+#include "support/timeout.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -14,20 +15,7 @@
 #include <csignal>
 #include <sys/socket.h>
 
-using quarvel::test::PrivateDev;
-using quarvel::test::PtyDevice;
-using quarvel::test::PtyReader;
-using quarvel::test::Replay;
-using quarvel::test::ReplayFiles;
-using quarvel::test::linesOf;
-using quarvel::test::startOnTerminal;
-using quarvel::test::statusRewrites;
-
-namespace {
-
-constexpr int kTimeoutMs = 30000;
-
-} // namespace
+using namespace quarvel::test;
 
 class TestReplayTerminal : public QObject
 {

@@ -1,7 +1,8 @@
 // quarvel-replay, the real binary, serving TCP clients by the thousand: all of them
 // connecting at once, and more of them than it has descriptors for.
 
-#include "support/replayprocess.h"
+#include "support/replaycli.h"
+#include "support/timeout.h"
 #include "support/wirelines.h"
 
 #include <QCoreApplication>
@@ -20,12 +21,9 @@
 #include <unistd.h>
 #include <vector>
 
-using quarvel::test::ReplayProcess;
-using quarvel::test::wireBytes;
+using namespace quarvel::test;
 
 namespace {
-
-constexpr int kTimeoutMs = 30000;
 
 const QList<QByteArray> kLines{"$GPRMC,first", "$GPGGA,second", "$GPGLL,third"};
 
@@ -128,16 +126,6 @@ private:
     std::vector<QByteArray> m_received;
 };
 
-// quarvel-replay, the real binary.
-class Replay : public ReplayProcess
-{
-public:
-    Replay()
-        : ReplayProcess(QStringLiteral(QUARVEL_REPLAY_BINARY))
-    {
-    }
-};
-
 rlimit openFilesLimit()
 {
     rlimit files{};
@@ -151,17 +139,14 @@ class TestTcpClients : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    ReplayFiles m_files;
     QString m_file;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_file = m_dir.filePath(QStringLiteral("lines.nmea"));
-        QFile file(m_file);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(wireBytes(kLines)), wireBytes(kLines).size());
+        m_file = m_files.writeLines(QStringLiteral("lines.nmea"), kLines);
+        QVERIFY(m_files.isValid() && !m_file.isEmpty());
     }
 
     // All of them at once, as when the network comes back, to a program started as a

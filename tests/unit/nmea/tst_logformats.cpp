@@ -17,12 +17,7 @@
 #include <QUdpSocket>
 
 using namespace quarvel;
-using namespace quarvel;
-using quarvel::test::gga;
-using quarvel::test::kGsa;
-using quarvel::test::kGsv1;
-using quarvel::test::nmea;
-using quarvel::test::rmc;
+using namespace quarvel::test;
 
 namespace {
 

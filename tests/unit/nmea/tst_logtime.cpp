@@ -11,14 +11,7 @@
 #include <QTest>
 
 using namespace quarvel;
-using namespace quarvel;
-using quarvel::test::fix;
-using quarvel::test::gga;
-using quarvel::test::kGsa;
-using quarvel::test::kGsv1;
-using quarvel::test::kGsv2;
-using quarvel::test::nmea;
-using quarvel::test::rmc;
+using namespace quarvel::test;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "outputs/endpointtext.h"
 #include "outputs/tcpoutput.h"
 #include "outputs/udpoutput.h"
+#include "support/timeout.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -15,10 +16,9 @@ using quarvel::TcpOutput;
 using quarvel::TcpTarget;
 using quarvel::UdpOutput;
 using quarvel::UdpTarget;
+using quarvel::test::kTimeoutMs;
 
 namespace {
-
-constexpr int kTimeoutMs = 30000;
 
 bool hasIpv6Loopback()
 {

@@ -3,6 +3,7 @@
 
 #include "outputs/tcpoutput.h"
 #include "support/loopbackclient.h"
+#include "support/timeout.h"
 
 #include <QTest>
 
@@ -11,11 +12,10 @@
 
 using quarvel::TcpOutput;
 using quarvel::TcpTarget;
+using quarvel::test::kTimeoutMs;
 using quarvel::test::LoopbackClient;
 
 namespace {
-
-constexpr int kTimeoutMs = 30000;
 
 quint16 portOf(const TcpOutput &output)
 {

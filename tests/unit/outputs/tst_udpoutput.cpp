@@ -3,6 +3,7 @@
 
 #include "common/systemerror.h"
 #include "outputs/udpoutput.h"
+#include "support/timeout.h"
 #include "support/udpreceiver.h"
 
 #include <QTest>
@@ -11,11 +12,10 @@
 
 using quarvel::UdpOutput;
 using quarvel::UdpTarget;
+using quarvel::test::kTimeoutMs;
 using quarvel::test::UdpReceiver;
 
 namespace {
-
-constexpr int kTimeoutMs = 30000;
 
 // Port 0 is no port to send to: the system refuses every datagram for it at once, with
 // nothing leaving the machine.

@@ -15,13 +15,7 @@
 
 using namespace std::chrono_literals;
 using quarvel::LineStore;
-using quarvel::test::fix;
-using quarvel::test::kGsa;
-using quarvel::test::kGsv1;
-using quarvel::test::kGsv2;
-using quarvel::test::Rig;
-using quarvel::test::rmc;
-using quarvel::test::sent;
+using namespace quarvel::test;
 
 namespace {
 

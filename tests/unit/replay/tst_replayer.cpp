@@ -16,12 +16,7 @@
 
 using namespace std::chrono_literals;
 using quarvel::LineStore;
-using quarvel::test::gga;
-using quarvel::test::kGsa;
-using quarvel::test::Ms;
-using quarvel::test::Rig;
-using quarvel::test::rmc;
-using quarvel::test::sent;
+using namespace quarvel::test;
 
 
 class TestReplayer : public QObject

@@ -173,6 +173,13 @@ private:
         PtyDevice device;
         DeviceDir dir;
         MSComm comm{ports()};
+        // Each notification's CommEvent, in order.
+        QList<qint16> events;
+
+        Rig()
+        {
+            QObject::connect(&comm, &MSComm::OnComm, &comm, [this] { events.append(comm.CommEvent()); });
+        }
 
         PortDirectory ports()
         {
@@ -760,16 +767,14 @@ private slots:
     void aPulledCableIsReportedOnceAndClosesThePort()
     {
         Rig rig;
-        QList<qint16> events;
-        connect(&rig.comm, &MSComm::OnComm, this, [&] { events.append(rig.comm.CommEvent()); });
         rig.open();
         rig.device.closeMaster();
 
-        QTRY_VERIFY(events.contains(MSComm::kEvDeviceFailed));
+        QTRY_VERIFY(rig.events.contains(MSComm::kEvDeviceFailed));
         QVERIFY(!rig.comm.PortOpen());
         // A storm of errors, if the port were left open, would show here.
         test::runEventLoopPasses();
-        QCOMPARE(events.count(MSComm::kEvDeviceFailed), 1);
+        QCOMPARE(rig.events.count(MSComm::kEvDeviceFailed), 1);
         QCOMPARE(rig.comm.failureText(),
                  QStringLiteral("a comunicação com a porta 1 (%1/ttyUSB0) falhou: o dispositivo foi desconectado ou "
                                 "deixou de responder")
@@ -786,8 +791,6 @@ private slots:
     void aTickBetweenAFailureAndItsReportRaisesNothing()
     {
         Rig rig;
-        QList<qint16> events;
-        connect(&rig.comm, &MSComm::OnComm, this, [&] { events.append(rig.comm.CommEvent()); });
         rig.open();
         rig.device.closeMaster();
         // This write finds the line gone and closes the port; the report waits for the
@@ -796,9 +799,9 @@ private slots:
         QVERIFY(!rig.comm.PortOpen());
         rig.comm.setOutput("in the gap\r\n");
 
-        QTRY_VERIFY(events.contains(MSComm::kEvDeviceFailed));
+        QTRY_VERIFY(rig.events.contains(MSComm::kEvDeviceFailed));
         test::runEventLoopPasses();
-        QCOMPARE(events, QList<qint16>{MSComm::kEvDeviceFailed});
+        QCOMPARE(rig.events, QList<qint16>{MSComm::kEvDeviceFailed});
         QVERIFY(rig.comm.failureText().contains(QStringLiteral("falha de entrada e saída")));
         // Once reported, output to the closed port is the caller's mistake again.
         QVERIFY_THROWS_EXCEPTION(Error, rig.comm.setOutput("late\r\n"));
@@ -807,8 +810,6 @@ private slots:
     void anEarlierOpeningsFailureIsNotReportedAfterANewOne()
     {
         Rig rig;
-        QList<qint16> events;
-        connect(&rig.comm, &MSComm::OnComm, this, [&] { events.append(rig.comm.CommEvent()); });
         rig.open();
         rig.device.closeMaster();
         // The write finds the line gone; before its report comes, the device is back
@@ -820,7 +821,7 @@ private slots:
         rig.open();
 
         test::runEventLoopPasses();
-        QVERIFY(events.isEmpty());
+        QVERIFY(rig.events.isEmpty());
         QVERIFY(rig.comm.PortOpen());
         rig.comm.setOutput("again\r\n");
         QTRY_COMPARE(replugged.received(), QByteArray("again\r\n"));
@@ -883,8 +884,6 @@ private slots:
         QFETCH(bool, overflows);
 
         Rig rig;
-        QList<qint16> events;
-        connect(&rig.comm, &MSComm::OnComm, this, [&] { events.append(rig.comm.CommEvent()); });
         rig.comm.setSettings(settings);
         rig.open();
         rig.device.setReading(false);
@@ -902,7 +901,7 @@ private slots:
             QCoreApplication::processEvents();
         }
         QVERIFY(rig.comm.PortOpen());
-        QVERIFY(!events.contains(MSComm::kEvDeviceFailed));
+        QVERIFY(!rig.events.contains(MSComm::kEvDeviceFailed));
 
         // The device reads again: what waited drains, and the next line arrives whole.
         rig.device.setReading(true);
@@ -916,7 +915,7 @@ private slots:
         // Every line the component took went out, so a line is missing exactly when one
         // was skipped; the user hears of it once.
         const bool skipped = got.size() < sent.size();
-        QCOMPARE(events.count(MSComm::kEvTransmitFull), skipped ? 1 : 0);
+        QCOMPARE(rig.events.count(MSComm::kEvTransmitFull), skipped ? 1 : 0);
         if (skipped) {
             QVERIFY(rig.comm.transmitFullText().startsWith(
                 QStringLiteral("O dispositivo na porta 1 (%1/ttyUSB0) não recebe as linhas").arg(rig.dir.devPath())));
@@ -995,8 +994,6 @@ private slots:
         QFETCH(QString, settings);
         QFETCH(int, length);
         Rig rig;
-        QList<qint16> events;
-        connect(&rig.comm, &MSComm::OnComm, this, [&] { events.append(rig.comm.CommEvent()); });
         rig.comm.setSettings(settings);
         rig.open();
         const QByteArray line = numberedLines(1, length - 2).first() + "\r\n";
@@ -1004,14 +1001,12 @@ private slots:
         QTRY_COMPARE(rig.device.received(), line);
         rig.comm.setOutput(line);
         QTRY_COMPARE(rig.device.received(), line + line);
-        QVERIFY(events.isEmpty());
+        QVERIFY(rig.events.isEmpty());
     }
 
     void theSlowDeviceNoticeComesOncePerTransfer()
     {
         Rig rig;
-        QList<qint16> events;
-        connect(&rig.comm, &MSComm::OnComm, this, [&] { events.append(rig.comm.CommEvent()); });
         const QList<QByteArray> lines = numberedLines(200, 1024);
         for (int transfer = 1; transfer <= 2; ++transfer) {
             rig.open();
@@ -1021,12 +1016,12 @@ private slots:
                 rig.comm.setOutput(line + "\r\n");
                 QCoreApplication::processEvents();
             }
-            QTRY_COMPARE(events.count(MSComm::kEvTransmitFull), transfer);
+            QTRY_COMPARE(rig.events.count(MSComm::kEvTransmitFull), transfer);
             rig.comm.setPortOpen(false);
             rig.device.setReading(true);
         }
         test::runEventLoopPasses();
-        QCOMPARE(events, QList<qint16>(2, MSComm::kEvTransmitFull));
+        QCOMPARE(rig.events, QList<qint16>(2, MSComm::kEvTransmitFull));
     }
 
     void notifiesWholeAnswers_data()
