@@ -328,9 +328,9 @@ class Worker:
                 names |= {name for name in after if re.match(pattern, name)}
         return names - set(PROGRAMS)
 
-    def tests(self, selection, budget):
-        """killed, timeout or survived: the selected test programs, two at a time, up to the first failure."""
-        rc, out = run(["ctest", "--test-dir", str(self.build), *selection, "--parallel", "2", "--stop-on-failure",
+    def tests(self, selection, budget, parallel=2):
+        """killed, timeout or survived: the selected test programs, a few at a time, up to the first failure."""
+        rc, out = run(["ctest", "--test-dir", str(self.build), *selection, "--parallel", str(parallel), "--stop-on-failure",
                        "--output-on-failure"], self.tree, timeout=budget)
         if rc is None or "***Timeout" in out:
             return "timeout", out
@@ -378,7 +378,8 @@ class Worker:
                 stages.append(shipped)
             for names in stages:
                 selection = ["-R", pattern(names)]
-                outcome, out = self.tests(selection, budget)
+                # Most of the rest wait on sockets and terminals rather than compute: more at once.
+                outcome, out = self.tests(selection, budget, parallel=5)
                 if outcome != "survived":
                     return outcome, failing_tests(out)
             return "survived", ""
