@@ -267,7 +267,7 @@ bool Reader::take(Option option, const QString &shownName, const QString &value)
             return refuse(QStringLiteral("A opção “%1” precisa de um caminho.").arg(shownName));
         const auto same = [&](const SerialTarget &port) { return port.devicePath == value; };
         if (std::any_of(options.serialPorts.cbegin(), options.serialPorts.cend(), same))
-            return refuse(QStringLiteral("O dispositivo “%1” foi informado mais de uma vez.").arg(value));
+            return refuse(QStringLiteral("O dispositivo “%1” foi informado mais de uma vez.").arg(shownArgument(value)));
         options.serialPorts.append(SerialTarget{0, value});
         return true;
     }

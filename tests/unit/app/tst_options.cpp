@@ -209,6 +209,9 @@ private slots:
                                                         << "A porta 2 foi informada mais de uma vez.";
         QTest::newRow("a device twice") << QStringList{"-d", "/dev/ttyACM0", "--device=/dev/ttyACM0", "f"}
                                         << "O dispositivo “/dev/ttyACM0” foi informado mais de uma vez.";
+        QTest::newRow("a device twice, its name not UTF-8")
+            << QStringList{"-d", argumentText("/dev/caf\xe9"), "-d", argumentText("/dev/caf\xe9"), "f"}
+            << QString::fromUtf8("O dispositivo “/dev/café” foi informado mais de uma vez.");
         QTest::newRow("a virtual port twice") << QStringList{"--pty", "l", "--pty", "l", "f"}
                                               << "A porta virtual “l” foi informada mais de uma vez.";
         QTest::newRow("a virtual port twice, written two ways") << QStringList{"--pty", "/tmp/gps", "--pty=/tmp//./gps", "f"}
