@@ -83,7 +83,19 @@ private slots:
             << QByteArray("\xf0\x9f\x93\xbf") << QString::fromUtf8("\U0001F4FF") << QString::fromUtf8("\U0001F4FF");
         QTest::newRow("an emoji outside the escapes' range") << QByteArray("\xf0\x9f\x98\x80") << QString::fromUtf8("😀")
                                                             << QString::fromUtf8("😀");
+        // Each length of UTF-8 at both ends of its lead bytes is text, not escapes.
+        QTest::newRow("a degree sign, the first two-byte lead") << QByteArray("12\xc2\xb0") << QString::fromUtf8("12°")
+                                                                 << QString::fromUtf8("12°");
+        QTest::newRow("the last two-byte lead") << QByteArray("\xdf\xbf") << QString(QChar(0x07FF)) << QString(QChar(0x07FF));
+        QTest::newRow("the first three-byte lead") << QByteArray("\xe0\xa4\x85") << QString(QChar(0x0905))
+                                                   << QString(QChar(0x0905));
+        QTest::newRow("the last three-byte lead") << QByteArray("\xef\xbf\xbd") << QString(QChar(0xFFFD))
+                                                  << QString(QChar(0xFFFD));
+        QTest::newRow("the last code point, the last four-byte lead")
+            << QByteArray("\xf4\x8f\xbf\xbf") << QString::fromUcs4(U"\U0010FFFF") << QString::fromUcs4(U"\U0010FFFF");
         QTest::newRow("Latin-1") << QByteArray("caf\xe9.nmea") << escaped("caf", 0xE9, ".nmea") << QString::fromUtf8("café.nmea");
+        QTest::newRow("a byte 0xFF, the top of the escapes") << QByteArray("a\xff") << escaped("a", 0xFF, "")
+                                                              << QString::fromLatin1("a\xff");
         QTest::newRow("an emoji, then a stray byte")
             << QByteArray("\xf0\x9f\x92\x80\x80") << QString::fromUtf8("💀") + QChar(0xDC80) << QString::fromLatin1("\xf0\x9f\x92\x80\x80");
         QTest::newRow("an emoji cut short") << QByteArray("a\xf0\x9f\x92")
