@@ -5,12 +5,14 @@
 #include "common/errorwriter.h"
 #include "support/eventloop.h"
 
+#include <QAbstractEventDispatcher>
 #include <QByteArrayList>
 #include <QObject>
 #include <QTest>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -21,27 +23,36 @@ namespace {
 // Far more than any test here takes; SIGALRM's default ends the process.
 constexpr unsigned kWatchdogSeconds = 60;
 
-// A pipe as a program's standard error would be: its writing end blocking, as the shell
-// hands it over. The test fills it through a description of its own that does not block,
-// and reads it without waiting.
+enum class Reader { Pipe, Socket };
+
+// A pipe as a program's standard error would be (or a stream socket, as a service manager
+// hands one over): its writing end blocking, as the shell hands it over. The test fills it
+// without blocking, through a description of its own or with sends that do not wait, and
+// reads it without waiting.
 class StalledPipe
 {
 public:
-    StalledPipe()
+    explicit StalledPipe(Reader reader = Reader::Pipe)
+        : m_socket(reader == Reader::Socket)
     {
         int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0)
+        if (m_socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 : ::pipe2(ends, O_CLOEXEC) != 0)
             return;
         m_read = ends[0];
         m_write = ends[1];
-        // One page: the smallest pipe, quickly full.
-        ::fcntl(m_write, F_SETPIPE_SZ, 4096);
+        // The smallest buffer, quickly full.
+        const int size = 4096;
+        if (m_socket)
+            ::setsockopt(m_write, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        else
+            ::fcntl(m_write, F_SETPIPE_SZ, size);
         m_readable = ::fcntl(m_read, F_SETFL, O_NONBLOCK) == 0;
     }
     ~StalledPipe()
     {
         ::close(m_read);
-        ::close(m_write);
+        if (m_write >= 0)
+            ::close(m_write);
     }
     StalledPipe(const StalledPipe &) = delete;
     StalledPipe &operator=(const StalledPipe &) = delete;
@@ -53,12 +64,18 @@ public:
     // Fills the pipe to the last byte; how many bytes that took.
     qsizetype fill()
     {
+        const QByteArray filler(512, 'x');
+        qsizetype filled = 0;
+        if (m_socket) {
+            ssize_t n = 0;
+            while ((n = ::send(m_write, filler.constData(), size_t(filler.size()), MSG_DONTWAIT)) > 0)
+                filled += n;
+            return errno == EAGAIN ? filled : -1;
+        }
         const QByteArray path = "/proc/self/fd/" + QByteArray::number(m_write);
         const int own = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (own < 0)
             return -1;
-        const QByteArray filler(512, 'x');
-        qsizetype filled = 0;
         for (;;) {
             const ssize_t n = ::write(own, filler.constData(), size_t(filler.size()));
             if (n <= 0)
@@ -67,6 +84,17 @@ public:
         }
         ::close(own);
         return filled;
+    }
+
+    // Whether the reader sees the end once the test lets go of its writing end: only when
+    // nothing else holds a description of it.
+    bool endsWhenLetGo()
+    {
+        ::close(m_write);
+        m_write = -1;
+        read();
+        char byte = 0;
+        return ::read(m_read, &byte, 1) == 0;
     }
 
     // Takes in what the pipe holds now.
@@ -99,6 +127,7 @@ public:
     }
 
 private:
+    const bool m_socket;
     int m_read = -1;
     int m_write = -1;
     bool m_readable = false;
@@ -146,13 +175,27 @@ private slots:
             quarvel::test::runEventLoopPasses();
         }
         QVERIFY(pipe.writeEndBlocks());
+        // Nor does the writer keep a description of the pipe once it is gone.
+        QVERIFY(pipe.endsWhenLetGo());
     }
 
     // A status waiting for room is replaced by the next: only the newest goes out, after
-    // the notices given before it, in their order.
+    // the notices given before it, in their order; a notice longer than the room goes out
+    // whole, its rest before anything else. Then the writer leaves the event loop idle.
+    void theStatusIsReplacedNotQueued_data()
+    {
+        QTest::addColumn<Reader>("reader");
+        QTest::addColumn<QByteArray>("second");
+        QTest::newRow("a pipe") << Reader::Pipe << QByteArray("aviso 2");
+        QTest::newRow("a socket") << Reader::Socket << QByteArray("aviso 2");
+        QTest::newRow("a notice longer than the pipe holds") << Reader::Pipe << QByteArray(20000, 'p');
+        QTest::newRow("a notice longer than the socket holds") << Reader::Socket << QByteArray(20000, 's');
+    }
     void theStatusIsReplacedNotQueued()
     {
-        StalledPipe pipe;
+        QFETCH(Reader, reader);
+        QFETCH(QByteArray, second);
+        StalledPipe pipe(reader);
         QVERIFY(pipe.isValid());
         const qsizetype filled = pipe.fill();
         QVERIFY(filled > 0);
@@ -160,9 +203,11 @@ private slots:
         writer.status("estado 1\n");
         writer.notice("aviso 1\n");
         writer.status("estado 2\n");
-        writer.notice("aviso 2\n");
+        writer.notice(second + '\n');
         writer.status("estado 3\n");
-        QCOMPARE(linesAfter(pipe.drain(), filled), QByteArrayList({"aviso 1", "aviso 2", "estado 3"}));
+        QCOMPARE(linesAfter(pipe.drain(), filled), QByteArrayList({"aviso 1", second, "estado 3"}));
+        // Nothing waits, so nothing may keep waking the loop.
+        QVERIFY(!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents));
     }
 
     // Notices are kept up to the bound; past it they are counted, and the count is told
@@ -200,6 +245,52 @@ private slots:
 
         writer.notice("depois\n");
         QCOMPARE(linesAfter(pipe.drain(), filled), expected + QByteArrayList{"depois"});
+    }
+
+    // A notice given as room returns, while kept ones still wait, goes after the count of
+    // those left out, as they were left out before it.
+    void aNoticeAfterTheCountFollowsIt()
+    {
+        StalledPipe pipe;
+        QVERIFY(pipe.isValid());
+        const qsizetype filled = pipe.fill();
+        QVERIFY(filled > 0);
+        ErrorWriter writer("test", pipe.writeEnd());
+        // Kept notices that take more than the pipe holds, so some still wait.
+        const QByteArray notice(100, 'n');
+        for (int k = 0; k <= ErrorWriter::kKeptNotices; ++k)
+            writer.notice(notice + '\n');
+        pipe.readSome(filled);
+        writer.notice("depois\n");
+
+        QByteArrayList expected(ErrorWriter::kKeptNotices, notice);
+        expected.append("test: 1 aviso omitido: a saída de erro padrão não tinha espaço.");
+        expected.append("depois");
+        QCOMPARE(linesAfter(pipe.drain(), filled), expected);
+    }
+
+    // A notice refused for good (here a datagram longer than its socket takes; in the
+    // field a full disk) is lost, and those after it still go.
+    void aNoticeRefusedForGoodHoldsNothingUp()
+    {
+        int ends[2];
+        QVERIFY(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) == 0);
+        const int size = 4096;
+        QVERIFY(::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &size, sizeof size) == 0);
+        QByteArrayList received;
+        {
+            ErrorWriter writer("test", ends[1]);
+            writer.notice(QByteArray(65536, 'x') + '\n');
+            writer.notice("depois\n");
+            quarvel::test::runEventLoopPasses();
+            char buffer[256];
+            ssize_t n = 0;
+            while ((n = ::recv(ends[0], buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+                received.append(QByteArray(buffer, n));
+        }
+        ::close(ends[0]);
+        ::close(ends[1]);
+        QCOMPARE(received, QByteArrayList{"depois\n"});
     }
 
     // The end gives what waits one try: what fits goes, the rest is left, and the
