@@ -109,6 +109,9 @@ void ErrorWriter::takeQtMessages()
 
 void ErrorWriter::notice(const QByteArray &bytes)
 {
+    // No bytes would never count as begun, and would stand first for good.
+    if (bytes.isEmpty())
+        return;
     const BusyScope busy;
     const QMutexLocker lock(&m_mutex);
     // Room that came without the event loop seeing it (a thread without one) counts.

@@ -8,6 +8,7 @@
 #include <QAbstractEventDispatcher>
 #include <QByteArrayList>
 #include <QObject>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <cerrno>
@@ -133,6 +134,14 @@ private:
     bool m_readable = false;
     QByteArray m_received;
 };
+
+// The messages that reach the handler the test puts before the writer's.
+QByteArrayList g_caught;
+
+void catchMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_caught.append(message.toUtf8());
+}
 
 QByteArray numbered(const char *what, int k)
 {
@@ -312,8 +321,7 @@ private slots:
         // Whole notices only, as many as the room took.
         const QByteArray received = pipe.read();
         const QByteArrayList lines = linesAfter(received, filled);
-        QVERIFY(!lines.isEmpty() && lines.size() < 50);
-        QCOMPARE(lines, QByteArrayList(lines.size(), notice));
+        QCOMPARE(lines, QByteArrayList(int(filled / (notice.size() + 1)), notice));
         QVERIFY(received.endsWith('\n'));
     }
 
@@ -323,6 +331,8 @@ private slots:
     {
         StalledPipe pipe;
         QVERIFY(pipe.isValid());
+        g_caught.clear();
+        const QtMessageHandler before = qInstallMessageHandler(catchMessage);
         {
             ErrorWriter writer("test", pipe.writeEnd());
             writer.takeQtMessages();
@@ -332,6 +342,10 @@ private slots:
             QObject::connect(nullptr, &QObject::destroyed, nullptr, [] {});
             QTRY_VERIFY(pipe.read().contains("invalid nullptr parameter"));
         }
+        // Once the writer is gone, they go back to the handler that was there before it.
+        qWarning("depois");
+        qInstallMessageHandler(before);
+        QCOMPARE(g_caught, QByteArrayList{"depois"});
         const QByteArrayList lines = linesAfter(pipe.read(), 0);
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], QByteArray("Não foi possível preparar os sinais de parada"));
@@ -340,7 +354,7 @@ private slots:
     }
 
     // From a thread other than the writer's, with the pipe full: the call returns, and
-    // what waits goes once the writer's own thread sees room.
+    // what waits goes once the writer's own thread sees room, each time the pipe fills.
     void anotherThreadWaitsForNothing()
     {
         StalledPipe pipe;
@@ -354,6 +368,37 @@ private slots:
                 qWarning("aviso %d", k);
         }).join();
         QCOMPARE(linesAfter(pipe.drain(), filled), QByteArrayList({"aviso 0", "aviso 1", "aviso 2"}));
+
+        const qsizetype refilled = pipe.drain().size() + pipe.fill();
+        std::thread([] { qWarning("aviso 3"); }).join();
+        QCOMPARE(linesAfter(pipe.drain(), refilled), QByteArrayList({"aviso 3"}));
+    }
+
+    // A file, as "2>>" hands it over, gets the notices where its offset stands, after
+    // what is there already.
+    void aFileGetsNoticesAfterWhatItHolds()
+    {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QVERIFY(file.write("antes\n") == 6);
+        QVERIFY(file.flush());
+        {
+            ErrorWriter writer("test", file.handle());
+            writer.notice("aviso\n");
+        }
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.readAll(), QByteArray("antes\naviso\n"));
+    }
+
+    // A notice of no bytes is nothing to write: those after it go.
+    void anEmptyNoticeHoldsNothingUp()
+    {
+        StalledPipe pipe;
+        QVERIFY(pipe.isValid());
+        ErrorWriter writer("test", pipe.writeEnd());
+        writer.notice(QByteArray());
+        writer.notice("aviso\n");
+        QCOMPARE(pipe.drain(), QByteArray("aviso\n"));
     }
 };
 
