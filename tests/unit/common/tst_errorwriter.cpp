@@ -7,10 +7,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QByteArrayList>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -85,6 +87,13 @@ public:
         }
         ::close(own);
         return filled;
+    }
+
+    // Fills the empty pipe but for room bytes, in one write.
+    bool fillAllBut(qsizetype room)
+    {
+        const QByteArray filler(4096 - room, 'x');
+        return ::write(m_write, filler.constData(), size_t(filler.size())) == filler.size();
     }
 
     // Whether the reader sees the end once the test lets go of its writing end: only when
@@ -390,15 +399,85 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("antes\naviso\n"));
     }
 
-    // A notice of no bytes is nothing to write: those after it go.
-    void anEmptyNoticeHoldsNothingUp()
+    // The shortest notices go as they are, and those after them follow: no bytes is
+    // nothing to write, one byte is one written.
+    void theShortestNoticesHoldNothingUp_data()
+    {
+        QTest::addColumn<QByteArray>("notice");
+        QTest::newRow("no bytes") << QByteArray();
+        QTest::newRow("one byte") << QByteArray("\n");
+    }
+    void theShortestNoticesHoldNothingUp()
+    {
+        QFETCH(QByteArray, notice);
+        StalledPipe pipe;
+        QVERIFY(pipe.isValid());
+        ErrorWriter writer("test", pipe.writeEnd());
+        writer.notice(notice);
+        writer.notice("aviso\n");
+        QCOMPARE(pipe.drain(), notice + "aviso\n");
+    }
+
+    // A long notice of which the pipe takes a single byte at first goes on from there.
+    void aLongNoticeBegunWithOneByteGoesOnWhole()
+    {
+        StalledPipe pipe;
+        QVERIFY(pipe.isValid());
+        QVERIFY(pipe.fillAllBut(1));
+        // Past a page by one byte: the pipe fills its last byte first.
+        const QByteArray notice = QByteArray(4096, 'l') + '\n';
+        ErrorWriter writer("test", pipe.writeEnd());
+        writer.notice(notice);
+        writer.notice("depois\n");
+        QCOMPARE(linesAfter(pipe.drain(), 4095), QByteArrayList({notice.chopped(1), "depois"}));
+    }
+
+    // The count of notices left out takes the status line's row, clearing it first; the
+    // status line is drawn again under it.
+    void theStatusComesBackUnderTheCount()
     {
         StalledPipe pipe;
         QVERIFY(pipe.isValid());
         ErrorWriter writer("test", pipe.writeEnd());
-        writer.notice(QByteArray());
-        writer.notice("aviso\n");
-        QCOMPARE(pipe.drain(), QByteArray("aviso\n"));
+        writer.status("estado\r");
+        const qsizetype drawn = pipe.read().size();
+        const qsizetype filled = pipe.fill();
+        QVERIFY(filled > 0);
+        for (int k = 0; k <= ErrorWriter::kKeptNotices; ++k)
+            writer.notice(numbered("aviso ", k));
+        const QByteArray told = pipe.drain().mid(drawn + filled);
+        QVERIFY2(told.endsWith("\r\033[Ktest: 1 aviso omitido: a saída de erro padrão não tinha espaço.\nestado\r"),
+                 told.right(100).constData());
+    }
+
+    // A reader that takes the bytes as they come, while the writer writes a notice far
+    // longer than the pipe: every byte arrives, in order, whichever write it went in.
+    void aReaderAtWorkGetsALongNoticeExact()
+    {
+        StalledPipe pipe;
+        QVERIFY(pipe.isValid());
+        QByteArray notice(1 << 20, Qt::Uninitialized);
+        for (qsizetype k = 0; k < notice.size(); ++k)
+            notice[k] = char('a' + k % 23);
+        notice.back() = '\n';
+        std::atomic<qsizetype> got{0};
+        std::atomic<bool> stop{false};
+        std::thread reader([&] {
+            while (!stop && got < notice.size())
+                got = pipe.read().size();
+        });
+        {
+            ErrorWriter writer("test", pipe.writeEnd());
+            writer.notice(notice);
+            QDeadlineTimer deadline(30000);
+            while (got < notice.size() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        stop = true;
+        reader.join();
+        const QByteArray &received = pipe.read();
+        QCOMPARE(received.size(), notice.size());
+        QVERIFY(received == notice);
     }
 };
 
