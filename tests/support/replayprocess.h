@@ -49,10 +49,11 @@ public:
         m_process.start(program, arguments);
         QVERIFY(m_process.waitForStarted());
     }
-    // In a namespace whose /dev holds the device as /dev/ttyUSB0, port 1.
-    void startWithPrivateDev(const QString &device, const QStringList &arguments)
+    // In a namespace whose /dev holds the device as /dev/ttyUSB0, port 1, and whose
+    // /run/lock is lockDir when one is given.
+    void startWithPrivateDev(const QString &device, const QStringList &arguments, const QString &lockDir = QString())
     {
-        PrivateDev::start(m_process, device, m_binary, arguments);
+        PrivateDev::start(m_process, device, m_binary, arguments, lockDir);
         QVERIFY(m_process.waitForStarted());
     }
 

@@ -3,6 +3,7 @@
 // stopped by one stop signal after another while it lets go of its outputs.
 
 #include "common/errorwriter.h"
+#include "support/filldescriptor.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
 #include "support/replaycli.h"
@@ -40,26 +41,6 @@ namespace {
 constexpr int kStopDeadlineMs = 10000;
 
 const QList<QByteArray> kLines{"$GPGGA,1", "$GPRMC,2", "$GPGLL,3"};
-
-// Fills what a descriptor leads to (a pipe, a terminal's line) through a description of
-// the test's own that does not block; how many bytes that took.
-qsizetype fill(int descriptor)
-{
-    const QByteArray path = "/proc/self/fd/" + QByteArray::number(descriptor);
-    const int own = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (own < 0)
-        return -1;
-    const QByteArray filler(512, 'x');
-    qsizetype filled = 0;
-    for (;;) {
-        const ssize_t n = ::write(own, filler.constData(), size_t(filler.size()));
-        if (n <= 0)
-            break;
-        filled += n;
-    }
-    ::close(own);
-    return filled;
-}
 
 // What a descriptor that does not block has to read now, added to bytes.
 void readInto(int descriptor, QByteArray &bytes)
@@ -220,7 +201,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(receiver.datagrams().size() >= 5, kTimeoutMs);
         said.clear();
         // A terminal may be full already, of the status lines drawn since.
-        const qsizetype filled = fill(theirs);
+        const qsizetype filled = fillDescriptor(theirs);
         QVERIFY(terminal ? filled >= 0 : filled > 0);
 
         constexpr int kClients = 200;

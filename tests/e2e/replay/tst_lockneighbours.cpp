@@ -8,6 +8,7 @@
 #include "support/endedpid.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
+#include "support/replaycli.h"
 #include "support/timeout.h"
 
 #include <QDateTime>
@@ -33,6 +34,13 @@ using namespace quarvel::test;
 class TestLockNeighbours : public QObject
 {
     Q_OBJECT
+
+    // The three lines once, at port 1 (/dev/ttyUSB0), quietly and quickly.
+    static QStringList onceToThePort()
+    {
+        return {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("-i"),
+                QStringLiteral("50"), QStringLiteral("-c"), QStringLiteral("1"), QFINDTESTDATA("fixtures/three-lines.nmea")};
+    }
 
 private slots:
     void somethingElseThanALockFileAtTheLockPath_data()
@@ -88,22 +96,13 @@ private slots:
         const QString linkBefore = QFileInfo(locks.filePath(QStringLiteral("LCK..ttyUSB0"))).symLinkTarget();
 
         PtyDevice device;
-        QProcess replay;
-        PrivateDev::start(replay, device.slavePath(), QStringLiteral(QUARVEL_REPLAY_BINARY),
-                          {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("/dev/ttyUSB0"),
-                           QStringLiteral("-i"), QStringLiteral("50"), QStringLiteral("-c"), QStringLiteral("1"),
-                           QFINDTESTDATA("fixtures/three-lines.nmea")},
-                          locks.path());
-        QVERIFY(replay.waitForStarted());
-        const auto stopReplay = qScopeGuard([&] {
-            replay.kill();
-            replay.waitForFinished();
-        });
+        Replay replay;
+        replay.startWithPrivateDev(device.slavePath(), onceToThePort(), locks.path());
 
         // It answers at once, waiting on nothing there (the deadline is only the test's own).
-        QVERIFY2(replay.waitForFinished(kTimeoutMs), "quarvel-replay hangs on what stands at the lock path");
+        QTRY_VERIFY2_WITH_TIMEOUT(replay.ended(), "quarvel-replay hangs on what stands at the lock path", kTimeoutMs);
         QCOMPARE(replay.exitCode(), 1);
-        const QString said = QString::fromLocal8Bit(replay.readAllStandardError());
+        const QString &said = replay.messages();
         QVERIFY2(said.contains(QStringLiteral("A porta /dev/ttyUSB0 não pôde ser aberta: em /run/lock/LCK..ttyUSB0 há %1, "
                                               "e não um arquivo de bloqueio (lock); a porta fica reservada até que "
                                               "esse caminho fique livre.")
@@ -154,20 +153,15 @@ private slots:
 
         QTemporaryDir locks;
         QVERIFY(locks.isValid());
-        QProcess replay;
-        QString said;
-        connect(&replay, &QProcess::readyReadStandardError, this,
-                [&] { said += QString::fromUtf8(replay.readAllStandardError()); });
-        PrivateDev::start(replay, device->slavePath(), QStringLiteral(QUARVEL_REPLAY_BINARY),
-                          {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("/dev/ttyUSB0"),
-                           QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(other.localPort()),
-                           QStringLiteral("-i"), QStringLiteral("50"), QFINDTESTDATA("fixtures/three-lines.nmea")},
-                          locks.path());
-        QVERIFY(replay.waitForStarted());
+        Replay replay;
+        replay.startWithPrivateDev(device->slavePath(),
+                                   {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("/dev/ttyUSB0"),
+                                    QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(other.localPort()),
+                                    QStringLiteral("-i"), QStringLiteral("50"), QFINDTESTDATA("fixtures/three-lines.nmea")},
+                                   locks.path());
+        const QString &said = replay.messages();
         QProcess holder;
-        const auto stop = qScopeGuard([&] {
-            replay.kill();
-            replay.waitForFinished();
+        const auto stopHolder = qScopeGuard([&] {
             holder.kill();
             holder.waitForFinished();
         });
@@ -187,7 +181,7 @@ private slots:
         lock.write(QByteArray::number(holder.processId()).rightJustified(10, ' ') + '\n');
         lock.close();
         auto back = std::make_unique<PtyDevice>();
-        QVERIFY(PrivateDev::replug(replay.processId(), back->slavePath()));
+        QVERIFY(PrivateDev::replug(replay.pid(), back->slavePath()));
         const QString busy =
             QStringLiteral("A porta /dev/ttyUSB0 está em uso por outro programa (processo %1).").arg(holder.processId());
         QTRY_VERIFY_WITH_TIMEOUT(said.contains(busy), kTimeoutMs);
@@ -262,22 +256,13 @@ private slots:
         const QDateTime mtime = QFileInfo(lockPath).lastModified();
 
         PtyDevice device;
-        QProcess replay;
-        PrivateDev::start(replay, device.slavePath(), QStringLiteral(QUARVEL_REPLAY_BINARY),
-                          {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("/dev/ttyUSB0"),
-                           QStringLiteral("-i"), QStringLiteral("50"), QStringLiteral("-c"), QStringLiteral("1"),
-                           QFINDTESTDATA("fixtures/three-lines.nmea")},
-                          locks.path());
-        QVERIFY(replay.waitForStarted());
-        const auto stopReplay = qScopeGuard([&] {
-            replay.kill();
-            replay.waitForFinished();
-        });
+        Replay replay;
+        replay.startWithPrivateDev(device.slavePath(), onceToThePort(), locks.path());
 
         if (runs) {
-            QVERIFY(replay.waitForFinished(kTimeoutMs));
+            QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
             QCOMPARE(replay.exitCode(), 1);
-            const QString said = QString::fromLocal8Bit(replay.readAllStandardError());
+            const QString &said = replay.messages();
             const QString holderName = form.startsWith(u"uucp") ? QString() : QStringLiteral("%1, ").arg(form == u"qt" ? "cutecom" : "minicom");
             QVERIFY2(said.contains(QStringLiteral("está em uso por outro programa (%1processo %2).").arg(holderName).arg(pid)),
                      qPrintable(said));
@@ -293,7 +278,7 @@ private slots:
         // The stale lock gave way: quarvel-replay holds the port with its own lock and
         // sends; at its end the lock goes with it.
         QTRY_VERIFY_WITH_TIMEOUT(device.received().contains("\r\n"), kTimeoutMs);
-        QVERIFY(replay.waitForFinished(kTimeoutMs));
+        QTRY_VERIFY_WITH_TIMEOUT(replay.ended(), kTimeoutMs);
         QCOMPARE(replay.exitCode(), 0);
         QVERIFY(!QFile::exists(lockPath));
     }

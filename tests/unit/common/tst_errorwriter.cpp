@@ -4,6 +4,7 @@
 
 #include "common/errorwriter.h"
 #include "support/eventloop.h"
+#include "support/filldescriptor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QByteArrayList>
@@ -67,26 +68,14 @@ public:
     // Fills the pipe to the last byte; how many bytes that took.
     qsizetype fill()
     {
+        if (!m_socket)
+            return quarvel::test::fillDescriptor(m_write);
         const QByteArray filler(512, 'x');
         qsizetype filled = 0;
-        if (m_socket) {
-            ssize_t n = 0;
-            while ((n = ::send(m_write, filler.constData(), size_t(filler.size()), MSG_DONTWAIT)) > 0)
-                filled += n;
-            return errno == EAGAIN ? filled : -1;
-        }
-        const QByteArray path = "/proc/self/fd/" + QByteArray::number(m_write);
-        const int own = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (own < 0)
-            return -1;
-        for (;;) {
-            const ssize_t n = ::write(own, filler.constData(), size_t(filler.size()));
-            if (n <= 0)
-                break;
+        ssize_t n = 0;
+        while ((n = ::send(m_write, filler.constData(), size_t(filler.size()), MSG_DONTWAIT)) > 0)
             filled += n;
-        }
-        ::close(own);
-        return filled;
+        return errno == EAGAIN ? filled : -1;
     }
 
     // Fills the empty pipe but for room bytes, in one write.
