@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QTest>
 
 namespace quarvel::test {
 
@@ -14,6 +15,13 @@ inline QList<QByteArray> positions(const LineStore &store)
     for (int p = 0; p < store.count(); ++p)
         lines.append(store.at(p));
     return lines;
+}
+
+// Puts the lines into the store in their order, each as the store's newest.
+inline void insertLines(LineStore &store, const QList<QByteArray> &lines)
+{
+    for (const QByteArray &line : lines)
+        QVERIFY(store.insertFront(line));
 }
 
 } // namespace quarvel::test

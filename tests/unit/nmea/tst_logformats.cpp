@@ -7,7 +7,9 @@
 #include "nmea/logclock.h"
 #include "nmea/sentencecheck.h"
 #include "replay/linestore.h"
+#include "support/epochs.h"
 #include "support/nmea.h"
+#include "support/storelines.h"
 #include "support/replayprocess.h"
 #include "support/udpreceiver.h"
 
@@ -28,18 +30,10 @@ QByteArray tag(const QByteArray &fields)
 }
 
 const QByteArray kAis = "!AIVDM,1,1,,A,36=nR7OP0>69WMN3Gt:mu?w02000,0*07";
-const QByteArray kAisPart1 = "!AIVDM,2,1,3,A,56=nR7D00003A<I@E=@TmDh637OS60mA:222220N1@6427?P00888888,0*66";
-const QByteArray kAisPart2 = "!AIVDM,2,2,3,A,888888888888880,2*27";
 
 QByteArray zda(const QByteArray &time)
 {
     return nmea("GPZDA," + time + ",23,12,2007,00,00");
-}
-
-void fill(LineStore &store, const QList<QByteArray> &lines)
-{
-    for (const QByteArray &line : lines)
-        QVERIFY(store.insertFront(line));
 }
 
 // The clocks of a line as a row spells them.
@@ -76,14 +70,6 @@ QList<QByteArray> wireLinesOf(const QString &path, bool strip)
         lines << (strip ? readLogLine(line).sentence.toByteArray() : line) + "\r\n";
     }
     return lines;
-}
-
-QString describe(const LogClock &clock)
-{
-    QStringList parts;
-    for (const Epoch &epoch : clock.epochs)
-        parts << QStringLiteral("%1+%2@%3").arg(epoch.firstLine).arg(epoch.lineCount).arg(epoch.offset.count());
-    return parts.join(u' ');
 }
 
 } // namespace
@@ -210,7 +196,7 @@ private slots:
         QFETCH(QString, clock);
         QFETCH(QString, epochs);
         LineStore store;
-        fill(store, lines);
+        insertLines(store, lines);
         std::optional<ClockSource> named;
         if (clock == QLatin1StringView("prefix"))
             named = ClockSource{ClockSource::Kind::Prefix, {}};
@@ -220,13 +206,13 @@ private slots:
             named = ClockSource{ClockSource::Kind::Sentence, clock.toLatin1()};
         const std::optional<LogClock> logClock = LogClock::of(store, named);
         QVERIFY(logClock);
-        QCOMPARE(describe(*logClock), epochs);
+        QCOMPARE(epochsText(*logClock), epochs);
     }
 
     void aClockNamedThatTheLogHasNot()
     {
         LineStore store;
-        fill(store, {rmc("120000"), gga("120000")});
+        insertLines(store, {rmc("120000"), gga("120000")});
         QVERIFY(!LogClock::of(store, ClockSource{ClockSource::Kind::Sentence, "GPZDA"}));
         QVERIFY(!LogClock::of(store, ClockSource{ClockSource::Kind::Tag, {}}));
     }
@@ -337,7 +323,7 @@ private slots:
         QFETCH(QList<QByteArray>, lines);
         QFETCH(QStringList, messages);
         LineStore store;
-        fill(store, lines);
+        insertLines(store, lines);
         const CheckReport report = checkLines(store, {{QStringLiteral("a.nmea"), int(lines.size())}});
         QCOMPARE(report.messages, messages);
         QCOMPARE(report.errorLines, 0);
@@ -348,7 +334,7 @@ private slots:
     {
         LineStore store;
         const QByteArray longSentence = nmea("PSRF,"+ QByteArray(80, 'x'));
-        fill(store, {"# a receiver's log", "#", "2023-11-14T22:13:20Z " + kGsa, longSentence, QByteArray("$GPGSA,A*00"), kGsv1});
+        insertLines(store, {"# a receiver's log", "#", "2023-11-14T22:13:20Z " + kGsa, longSentence, QByteArray("$GPGSA,A*00"), kGsv1});
         const CheckReport report = checkLines(store, {{QStringLiteral("r.log"), 6}});
         QCOMPARE(report.messages,
                  QStringList({"Linha 4 de “r.log”: aviso, sentença de 91 caracteres com o CR LF, mais que os 82 da NMEA 0183.",
@@ -367,7 +353,7 @@ private slots:
     void hubTrailersAreCountedApart()
     {
         LineStore store;
-        fill(store, {"!AIVDM,1,1,,A,403Ovl@000Htt<tSF0l4Q@100`Pq,0*28,d-109,S2105,1325394060", kGsa});
+        insertLines(store, {"!AIVDM,1,1,,A,403Ovl@000Htt<tSF0l4Q@100`Pq,0*28,d-109,S2105,1325394060", kGsa});
         const CheckReport report = checkLines(store, {{QStringLiteral("h.nmea"), 2}});
         QCOMPARE(report.messages, QStringList({"Linhas com erro: 0 de 2.",
                                                "Linhas com a hora Unix depois da soma de verificação: 1."}));

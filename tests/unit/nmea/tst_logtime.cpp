@@ -5,35 +5,15 @@
 #include "nmea/sentencecheck.h"
 #include "nmea/timeshift.h"
 #include "replay/linestore.h"
+#include "support/epochs.h"
 #include "support/nmea.h"
+#include "support/storelines.h"
 
 #include <QDateTime>
 #include <QTest>
 
 using namespace quarvel;
 using namespace quarvel::test;
-
-namespace {
-
-const QByteArray kAisPart1 = "!AIVDM,2,1,3,A,56=nR7D00003A<I@E=@TmDh637OS60mA:222220N1@6427?P00888888,0*66";
-const QByteArray kAisPart2 = "!AIVDM,2,2,3,A,888888888888880,2*27";
-
-void fill(LineStore &store, const QList<QByteArray> &lines)
-{
-    for (const QByteArray &line : lines)
-        QVERIFY(store.insertFront(line));
-}
-
-// The epochs as a row spells them: "first+count@offset", one after the other.
-QString describe(const LogClock &clock)
-{
-    QStringList parts;
-    for (const Epoch &epoch : clock.epochs)
-        parts << QStringLiteral("%1+%2@%3").arg(epoch.firstLine).arg(epoch.lineCount).arg(epoch.offset.count());
-    return parts.join(u' ');
-}
-
-} // namespace
 
 class TestLogTime : public QObject
 {
@@ -107,10 +87,10 @@ private slots:
         QFETCH(QString, epochs);
         QFETCH(int, passLength);
         LineStore store;
-        fill(store, lines);
+        insertLines(store, lines);
         const std::optional<LogClock> clock = LogClock::of(store);
         QVERIFY(clock);
-        QCOMPARE(describe(*clock), epochs);
+        QCOMPARE(epochsText(*clock), epochs);
         QCOMPARE(clock->passLength.count(), passLength);
     }
 
@@ -126,7 +106,7 @@ private slots:
     {
         QFETCH(QList<QByteArray>, lines);
         LineStore store;
-        fill(store, lines);
+        insertLines(store, lines);
         QVERIFY(!LogClock::of(store));
     }
 
@@ -357,7 +337,7 @@ private slots:
         QList<QByteArray> lines(4, kGsa);
         lines += QList<QByteArray>(4, kGsv1) + QList<QByteArray>(badLines, QByteArray())
             + QList<QByteArray>(22 - badLines, kGsv2);
-        fill(store, lines);
+        insertLines(store, lines);
         const CheckReport report = checkLines(store, {{QStringLiteral("a.nmea"), 4}, {QStringLiteral("b.nmea"), 26}});
         QCOMPARE(report.errorLines, badLines);
         QCOMPARE(report.messages.size(), std::min(badLines, 20) + (badLines > 20 ? 2 : 1));
