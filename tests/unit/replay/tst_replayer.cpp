@@ -23,6 +23,19 @@ class TestReplayer : public QObject
 {
     Q_OBJECT
 
+    // Plays the row's lines with its options up to runTo ms; what went out, each line at
+    // its time, is the row's sends.
+    static void playTheRow(int runTo)
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QList<QByteArray>, sends);
+        Rig rig(options, lines);
+        QVERIFY(rig.valid);
+        rig.runTo(runTo);
+        QCOMPARE(rig.output.sends, sends);
+    }
+
 private slots:
     // By the interval: every line in load order, the last one once more, then again from
     // the first; the first line at once, each next one an interval later.
@@ -49,14 +62,8 @@ private slots:
     }
     void theCycle()
     {
-        QFETCH(QStringList, options);
-        QFETCH(QList<QByteArray>, lines);
         QFETCH(int, runTo);
-        QFETCH(QList<QByteArray>, sends);
-        Rig rig(options, lines);
-        QVERIFY(rig.valid);
-        rig.runTo(runTo);
-        QCOMPARE(rig.output.sends, sends);
+        playTheRow(runTo);
     }
 
     // --strip: what a logger or a hub wrote around the sentence stays behind, the
@@ -101,13 +108,7 @@ private slots:
     }
     void stripSendsTheSentenceAlone()
     {
-        QFETCH(QStringList, options);
-        QFETCH(QList<QByteArray>, lines);
-        QFETCH(QList<QByteArray>, sends);
-        Rig rig(options, lines);
-        QVERIFY(rig.valid);
-        rig.runTo(10000);
-        QCOMPARE(rig.output.sends, sends);
+        playTheRow(10000);
     }
 
     // Read as it plays, a log cycles as it does loaded: the same lines, byte for byte,
@@ -253,14 +254,8 @@ private slots:
     }
     void byTheLogsClock()
     {
-        QFETCH(QStringList, options);
-        QFETCH(QList<QByteArray>, lines);
         QFETCH(int, runTo);
-        QFETCH(QList<QByteArray>, sends);
-        Rig rig(options, lines);
-        QVERIFY(rig.valid);
-        rig.runTo(runTo);
-        QCOMPARE(rig.output.sends, sends);
+        playTheRow(runTo);
     }
 
     // Held up past several epochs, every epoch still goes out, whole and in order: the late
