@@ -86,7 +86,7 @@ QStringList ShippedTest::windows(const QString &title)
 
 QString ShippedTest::waitForWindow(const QString &title)
 {
-    const QDeadlineTimer deadline(kPatience);
+    const QDeadlineTimer deadline(kTimeoutMs);
     while (!deadline.hasExpired()) {
         const QStringList found = windows(title);
         if (!found.isEmpty())
@@ -136,7 +136,7 @@ void ShippedTest::closeWindow()
 
 bool ShippedTest::ends()
 {
-    return m_program.waitForFinished(kPatienceMs);
+    return m_program.waitForFinished(kTimeoutMs);
 }
 
 bool ShippedTest::exitedWith(int code)
@@ -168,7 +168,7 @@ bool ShippedTest::keepNamespace()
     };
     const QByteArray programs = mounts(m_program.processId());
     return !programs.isEmpty()
-        && QTest::qWaitFor([&] { return mounts(m_keeper.processId()) == programs; }, kPatienceMs);
+        && QTest::qWaitFor([&] { return mounts(m_keeper.processId()) == programs; }, kTimeoutMs);
 }
 
 bool ShippedTest::lockFileThere()
@@ -177,7 +177,7 @@ bool ShippedTest::lockFileThere()
     test.start(QStringLiteral("nsenter"), {QStringLiteral("-t"), QString::number(m_keeper.processId()),
                                            QStringLiteral("-m"), QStringLiteral("test"), QStringLiteral("-e"),
                                            QStringLiteral("/run/lock/LCK..ttyUSB0")});
-    return test.waitForFinished(kPatienceMs) && test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0;
+    return test.waitForFinished(kTimeoutMs) && test.exitStatus() == QProcess::NormalExit && test.exitCode() == 0;
 }
 
 void ShippedTest::pressReturnIn(const QString &box)

@@ -8,6 +8,7 @@
 // of its own (xvfb-run), so they run side by side.
 
 #include "support/privatedev.h"
+#include "support/timeout.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -18,8 +19,6 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-
-#include <chrono>
 
 namespace quarvel::test {
 
@@ -35,16 +34,12 @@ inline const QPoint kIndicator(24, 12);
 inline const QRect kLabel1(136, 56, 577, 33);
 inline const QColor kDark(0x0E, 0x64, 0x03);
 inline const QColor kBright(0x31, 0xDE, 0x0B);
-// How long one step may take on a loaded machine before the test calls it lost: only
-// ever a deadline, never a pause.
-inline constexpr std::chrono::milliseconds kPatience{30000};
-inline const int kPatienceMs = int(kPatience.count());
 
 // The file most of these tests play, three lines long.
 QString threeLines();
 
 // Runs a tool to its end and gives what it wrote on its standard output.
-QString run(const QString &program, const QStringList &arguments, int timeoutMs = kPatienceMs);
+QString run(const QString &program, const QStringList &arguments, int timeoutMs = kTimeoutMs);
 
 int countLines(const QByteArray &bytes);
 

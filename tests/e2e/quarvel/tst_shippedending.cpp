@@ -56,7 +56,7 @@ private slots:
         PtyDevice device;
         QUARVEL_LAUNCH_ON(device);
         loadAndTransfer(threeLines());
-        QTRY_VERIFY_WITH_TIMEOUT(showsTransfer(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(showsTransfer(), kTimeoutMs);
         QVERIFY(keepNamespace());
         QVERIFY(holdsPort(device));
         QVERIFY(exclusive(device));

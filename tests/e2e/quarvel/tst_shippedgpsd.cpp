@@ -69,7 +69,7 @@ private slots:
                 return report.value(u"class").toString() == u"ATT" && report.contains(u"heading");
             });
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(timedFixes() >= 2 && headings() >= 2, gpsd.errors().constData(), 3 * kPatienceMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(timedFixes() >= 2 && headings() >= 2, gpsd.errors().constData(), 3 * kTimeoutMs);
 
         bool recognised = false;
         for (const QJsonObject &report : gpsd.reports()) {

@@ -27,7 +27,7 @@ private slots:
         PtyDevice device;
         QVERIFY2(launch(&device, installed), qPrintable(m_program.readAllStandardError()));
         loadAndTransfer();
-        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, kTimeoutMs);
 
         QFile sample(QFileInfo(installed).absolutePath() + QStringLiteral("/../share/quarvel/sample.nmea"));
         QVERIFY(sample.open(QIODevice::ReadOnly));

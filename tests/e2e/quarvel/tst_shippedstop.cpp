@@ -22,10 +22,10 @@ private slots:
         PtyDevice device;
         QUARVEL_LAUNCH_ON(device);
         loadAndTransfer(threeLines());
-        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, kTimeoutMs);
 
         click(kTransferir);
-        QTRY_VERIFY_WITH_TIMEOUT(!holdsPort(device), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!holdsPort(device), kTimeoutMs);
         device.readPending();
         const int sentBeforeStop = countLines(device.received());
         screenshot(QStringLiteral("stopped"));
@@ -36,7 +36,7 @@ private slots:
         const QList<QByteArray> cycle{lines[0], lines[1], lines[2], lines[2]};
         device.clearReceived();
         click(kTransferir);
-        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, kTimeoutMs);
         QCOMPARE(device.received().left(device.received().indexOf('\n') + 1),
                  cycle.at(sentBeforeStop % 4) + '\n');
 

@@ -26,7 +26,7 @@ private slots:
         // The indicator blinks with the lines: a dark square after a bright one. Which colour
         // goes with which tick is the window tests' business; here it is the shipped
         // program's own painting on a real X server.
-        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 1, kTimeoutMs);
         QVERIFY(holdsPort(device));
         QList<QColor> indicator;
         const auto blinked = [&] {
@@ -35,11 +35,11 @@ private slots:
             const qsizetype bright = indicator.indexOf(kBright);
             return bright >= 0 && indicator.indexOf(kDark, bright) > bright;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(blinked(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(blinked(), kTimeoutMs);
         for (const QColor &colour : std::as_const(indicator))
             QVERIFY2(colour == kBright || colour == kDark, qPrintable(colour.name()));
 
-        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 5, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(device.received()) >= 5, kTimeoutMs);
         QCOMPARE(device.baudRate(), 4800);
         QFile fixture(threeLines());
         QVERIFY(fixture.open(QIODevice::ReadOnly));

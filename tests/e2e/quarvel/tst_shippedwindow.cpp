@@ -60,7 +60,7 @@ private slots:
         PtyDevice device;
         QUARVEL_LAUNCH_ON(device);
         loadAndTransfer(); // the default path: the sample shipped beside the program
-        QTRY_VERIFY_WITH_TIMEOUT(showsTransfer(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(showsTransfer(), kTimeoutMs);
         QVERIFY(holdsPort(device));
 
         const auto inked = [](const QImage &shot) {
@@ -72,7 +72,7 @@ private slots:
         };
         QVERIFY(!inked(screenshot(QStringLiteral("before-reply"))));
         device.write("$RATTM,01,2.5,045.0,T,8.0,045.0,T,,,N,TGT01,T,,120001.00,A*00");
-        QTRY_VERIFY_WITH_TIMEOUT(inked(screenshot(QStringLiteral("reply"))), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(inked(screenshot(QStringLiteral("reply"))), kTimeoutMs);
     }
 
     // A box holds nothing: with one open, the speed buttons and PARAR act, and closing
@@ -82,7 +82,7 @@ private slots:
         PtyDevice device;
         QUARVEL_LAUNCH_ON(device);
         loadAndTransfer(threeLines());
-        QTRY_VERIFY_WITH_TIMEOUT(showsTransfer(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(showsTransfer(), kTimeoutMs);
         QVERIFY(holdsPort(device));
 
         typeInto(kText1, QStringLiteral("/no/such/file.nmea"));
@@ -92,9 +92,9 @@ private slots:
         putAside(box);
 
         click(kBps4800);
-        QTRY_COMPARE_WITH_TIMEOUT(device.baudRate(), 4800, kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(device.baudRate(), 4800, kTimeoutMs);
         click(kTransferir);
-        QTRY_VERIFY_WITH_TIMEOUT(!holdsPort(device), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!holdsPort(device), kTimeoutMs);
         QCOMPARE(windows(QStringLiteral("^quarvel$")), QStringList{box});
 
         closeWindow();
