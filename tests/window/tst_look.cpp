@@ -210,6 +210,44 @@ private slots:
         }
     }
 
+    // TRANSFERIR, disabled until a load, looks it: its caption is grey, not the black of
+    // a button that answers.
+    void aDisabledButtonLooksDisabledUnderADarkDesktop()
+    {
+        WindowRig rig;
+        auto *transfer = control<QPushButton>(rig.form(), "Command2");
+        const auto captionDarkness = [transfer] {
+            const QImage face = transfer->grab().toImage();
+            return darkest(face.copy(face.rect().adjusted(3, 3, -3, -3)));
+        };
+        QVERIFY(!transfer->isEnabled());
+        QVERIFY2(captionDarkness() > 90, qPrintable(QString::number(captionDarkness())));
+        rig.load("A\n");
+        QVERIFY(transfer->isEnabled());
+        QVERIFY2(captionDarkness() < 60, qPrintable(QString::number(captionDarkness())));
+    }
+
+    // Text selected in a text box shows on the window's own blue, in white.
+    void aSelectionShowsInTheWindowsOwnColours()
+    {
+        WindowRig rig;
+        QVERIFY(QTest::qWaitForWindowActive(&rig.form()));
+        auto *text1 = control<QLineEdit>(rig.form(), "Text1");
+        text1->setFocus();
+        QTRY_VERIFY(text1->hasFocus());
+        text1->selectAll();
+        const QImage box = text1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int selected = 0;
+        int selectedText = 0;
+        for (int y = 0; y < box.height(); ++y)
+            for (int x = 0; x < box.width(); ++x) {
+                selected += box.pixelColor(x, y) == QColor(0x30, 0x8C, 0xC6);
+                selectedText += box.pixelColor(x, y) == QColor(Qt::white);
+            }
+        QVERIFY2(selected > 100, qPrintable(QString::number(selected)));
+        QVERIFY2(selectedText > 20, qPrintable(QString::number(selectedText)));
+    }
+
     // A box and a tooltip are windows of their own; they keep the window's light look
     // instead of the desktop's dark one.
     void boxesAndTooltipsAreLightUnderADarkDesktop()
@@ -508,6 +546,23 @@ private slots:
         QFETCH(QString, spoken);
         WindowRig rig;
         QCOMPARE(accessible(control<QWidget>(rig.form(), qPrintable(name)), QAccessible::Name), spoken);
+    }
+
+    // A heading, named for what it heads, still says its caption to a screen reader.
+    void aHeadingSaysItsCaption_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("the received message's heading") << "Label6" << QStringLiteral("Mensagem do radar:");
+        QTest::newRow("the port number's heading") << "Label5" << QStringLiteral("CommPort");
+        QTest::newRow("the transfer state, before any start") << "Label4" << QStringLiteral("SERIAL TRANSFERINDO");
+    }
+    void aHeadingSaysItsCaption()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, says);
+        WindowRig rig;
+        QCOMPARE(accessible(control<QWidget>(rig.form(), qPrintable(name)), QAccessible::Description), says);
     }
 
     void aLabelSaysWhatItShowsAsItChanges()

@@ -63,34 +63,34 @@ private slots:
         QTest::addColumn<bool>("visible");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QColor>("textColour"); // invalid: the toolkit's ordinary colour
-        QTest::addColumn<bool>("msSansSerif");  // 9.75 pt
+        QTest::addColumn<qreal>("pointSize");   // of "MS Sans Serif" or a sans face like it
         QTest::addColumn<bool>("bold");
 
         const QColor plain;
         const QColor blue(0, 0, 255);
         const QColor red(255, 0, 0);
-        QTest::newRow("Shape1") << "Shape1" << QRect(8, 0, 33, 25) << "" << false << true << plain << false << false;
+        QTest::newRow("Shape1") << "Shape1" << QRect(8, 0, 33, 25) << "" << false << true << plain << 8.0 << false;
         QTest::newRow("Label4") << "Label4" << QRect(48, 8, 137, 17) << "SERIAL TRANSFERINDO" << false << true
-                                << blue << false << false;
-        QTest::newRow("Label3") << "Label3" << QRect(200, 8, 513, 17) << "" << true << true << plain << false << false;
+                                << blue << 8.0 << false;
+        QTest::newRow("Label3") << "Label3" << QRect(200, 8, 513, 17) << "" << true << true << plain << 8.0 << false;
         QTest::newRow("Label6") << "Label6" << QRect(16, 56, 113, 25) << "Mensagem do radar:" << true << true << blue
-                                << false << false;
-        QTest::newRow("Label1") << "Label1" << QRect(136, 56, 577, 33) << "" << true << true << plain << true << false;
+                                << 8.0 << false;
+        QTest::newRow("Label1") << "Label1" << QRect(136, 56, 577, 33) << "" << true << true << plain << 9.75 << false;
         // Disabled: a click on TRANSFERIR before any load does nothing.
         QTest::newRow("Command2") << "Command2" << QRect(584, 96, 129, 25) << "TRANSFERIR" << true << false << plain
-                                  << false << false;
+                                  << 8.0 << false;
         QTest::newRow("Command3") << "Command3" << QRect(344, 112, 89, 33) << "9600bps" << true << true << plain
-                                  << false << false;
+                                  << 8.0 << false;
         QTest::newRow("Command4") << "Command4" << QRect(440, 112, 89, 33) << "4800bps" << true << true << plain
-                                  << false << false;
-        QTest::newRow("Text2") << "Text2" << QRect(224, 120, 25, 25) << "1" << true << true << plain << false << false;
-        QTest::newRow("Label5") << "Label5" << QRect(264, 120, 57, 25) << "CommPort" << true << true << plain << false
+                                  << 8.0 << false;
+        QTest::newRow("Text2") << "Text2" << QRect(224, 120, 25, 25) << "1" << true << true << plain << 8.0 << false;
+        QTest::newRow("Label5") << "Label5" << QRect(264, 120, 57, 25) << "CommPort" << true << true << plain << 8.0
                                 << false;
-        QTest::newRow("Label7") << "Label7" << QRect(592, 128, 121, 25) << "" << true << true << red << true << true;
+        QTest::newRow("Label7") << "Label7" << QRect(592, 128, 121, 25) << "" << true << true << red << 9.75 << true;
         const QString sample = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/quarvel/sample.nmea");
-        QTest::newRow("Text1") << "Text1" << QRect(40, 160, 537, 33) << sample << true << true << plain << false << false;
+        QTest::newRow("Text1") << "Text1" << QRect(40, 160, 537, 33) << sample << true << true << plain << 8.0 << false;
         QTest::newRow("Command1") << "Command1" << QRect(584, 168, 129, 25) << "Carregar Arquivo" << true << true
-                                  << plain << false << false;
+                                  << plain << 8.0 << false;
     }
     void opensInItsDesignState()
     {
@@ -100,7 +100,7 @@ private slots:
         QFETCH(bool, visible);
         QFETCH(bool, enabled);
         QFETCH(QColor, textColour);
-        QFETCH(bool, msSansSerif);
+        QFETCH(qreal, pointSize);
         QFETCH(bool, bold);
 
         QWidget *widget = m_form->findChild<QWidget *>(name);
@@ -111,9 +111,10 @@ private slots:
         QCOMPARE(widget->isEnabled(), enabled);
         const QColor ordinary = m_form->palette().color(QPalette::Active, QPalette::WindowText);
         QCOMPARE(widget->palette().color(QPalette::Active, QPalette::WindowText), textColour.isValid() ? textColour : ordinary);
-        QCOMPARE(widget->font().families().value(0) == QLatin1String("MS Sans Serif")
-                     && qFuzzyCompare(widget->font().pointSizeF(), 9.75),
-                 msSansSerif);
+        QCOMPARE(widget->font().families().value(0), QStringLiteral("MS Sans Serif"));
+        // Where none of the faces asked for exists, the desktop still picks a sans-serif one.
+        QCOMPARE(widget->font().styleHint(), QFont::SansSerif);
+        QCOMPARE(widget->font().pointSizeF(), pointSize);
         QCOMPARE(widget->font().bold(), bold);
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             QCOMPARE(label->textFormat(), Qt::PlainText);
