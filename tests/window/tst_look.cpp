@@ -4,6 +4,7 @@
 
 #include "common/showntext.h"
 #include "support/controls.h"
+#include "support/eventloop.h"
 #include "support/windowrig.h"
 #include "window/application.h"
 #include "window/byteslabel.h"
@@ -248,6 +249,30 @@ private slots:
         QVERIFY2(selectedText > 20, qPrintable(QString::number(selectedText)));
     }
 
+    // The device's answer starts at the top left of its box, as on a terminal, whatever
+    // the box's height.
+    void aReceivedLineShowsFromTheTopLeft()
+    {
+        WindowRig rig;
+        auto *label1 = control<BytesLabel>(rig.form(), "Label1");
+        label1->setCaption("$RATTM");
+        QTRY_COMPARE(label1->text(), QStringLiteral("$RATTM"));
+        const QImage shot = part(rig.form().grab().toImage(), label1);
+        int top = shot.height();
+        int bottom = -1;
+        int left = shot.width();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y).lightness() < 100) {
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                    left = qMin(left, x);
+                }
+        QVERIFY2(left < 4, qPrintable(QString::number(left)));
+        QVERIFY2(top < shot.height() / 4, qPrintable(QString::number(top)));
+        QVERIFY2(bottom < shot.height() * 3 / 4, qPrintable(QString::number(bottom)));
+    }
+
     // A box and a tooltip are windows of their own; they keep the window's light look
     // instead of the desktop's dark one.
     void boxesAndTooltipsAreLightUnderADarkDesktop()
@@ -461,6 +486,40 @@ private slots:
         QVERIFY2(read.startsWith(begins) && read.size() <= 1025, qPrintable(read.left(40)));
         // The bytes stay whole.
         QCOMPARE(shownIn->caption(), bytes);
+    }
+
+    // The description holds the received lines as they break, up to the bound, and ends
+    // in "…" exactly when something was left out.
+    void theDescriptionSaysWhatWasLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("described");
+        QTest::newRow("three lines, one under the other") << QByteArray("one\r\ntwo\rthree") << "one\ntwo\nthree";
+        QTest::newRow("a line as long as the bound, then another")
+            << QByteArray(1024, 'x') + "\r\ny" << QString(1024, u'x') + QChar(0x2026);
+        QTest::newRow("1.025 empty lines: 1.024 line breaks, nothing left out") << QByteArray("\r\n").repeated(1025)
+                                                                               << QString(1024, u'\n');
+        QTest::newRow("1.026 empty lines") << QByteArray("\r\n").repeated(1026) << QString(1024, u'\n') + QChar(0x2026);
+    }
+    void theDescriptionSaysWhatWasLeftOut()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, described);
+        WindowRig rig;
+        auto *label1 = control<BytesLabel>(rig.form(), "Label1");
+        label1->setCaption(bytes);
+        QTRY_COMPARE(accessible(label1, QAccessible::Description), described);
+    }
+
+    // Setting a caption keeps its bytes; after a quiet spell the text on show follows at
+    // the very next turn of the event loop, not a frame later.
+    void aFirstCaptionShowsAtTheNextTurn()
+    {
+        BytesLabel label(BytesLabel::Lines::One);
+        label.setCaption("$GPRMC");
+        QVERIFY(label.text().isEmpty());
+        test::runEventLoopPasses(3);
+        QCOMPARE(label.text(), QStringLiteral("$GPRMC"));
     }
 
     void whatDoesNotFitEndsInAnEllipsis_data()
