@@ -1,0 +1,126 @@
+// What a program sets up before anything else: descriptors 0–2 that it was started
+// without, on /dev/null, and the stop signals as an event of the loop.
+
+#include "common/standarddescriptors.h"
+#include "common/stopsignals.h"
+#include "common/systemerror.h"
+#include "support/eventloop.h"
+
+#include <QObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Closes a standard descriptor for the scope, and gives it back at its end.
+class ClosedDescriptor
+{
+public:
+    explicit ClosedDescriptor(int descriptor)
+        : m_descriptor(descriptor)
+        , m_saved(::fcntl(descriptor, F_DUPFD_CLOEXEC, 10))
+    {
+        if (m_saved >= 0)
+            ::close(descriptor);
+    }
+    ~ClosedDescriptor()
+    {
+        if (m_saved >= 0) {
+            ::dup2(m_saved, m_descriptor);
+            ::close(m_saved);
+        }
+    }
+    ClosedDescriptor(const ClosedDescriptor &) = delete;
+    ClosedDescriptor &operator=(const ClosedDescriptor &) = delete;
+
+    bool isClosed() const { return m_saved >= 0 && ::fcntl(m_descriptor, F_GETFD) == -1; }
+
+private:
+    const int m_descriptor;
+    const int m_saved;
+};
+
+QByteArray target(int descriptor)
+{
+    char path[256];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(descriptor)).constData(), path, sizeof path);
+    return n > 0 ? QByteArray(path, n) : QByteArray();
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A standard descriptor the program was started without is /dev/null, open the way
+    // round it is used: input for reading, the outputs for writing.
+    void aClosedDescriptorOpensOnDevNull_data()
+    {
+        QTest::addColumn<int>("descriptor");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("standard input") << STDIN_FILENO << O_RDONLY;
+        QTest::newRow("standard output") << STDOUT_FILENO << O_WRONLY;
+        QTest::newRow("standard error") << STDERR_FILENO << O_WRONLY;
+    }
+    void aClosedDescriptorOpensOnDevNull()
+    {
+        QFETCH(int, descriptor);
+        QFETCH(int, mode);
+        QString failed;
+        int opened = -1;
+        QByteArray path;
+        {
+            ClosedDescriptor closed(descriptor);
+            QVERIFY(closed.isClosed());
+            failed = quarvel::openClosedStandardDescriptors();
+            opened = ::fcntl(descriptor, F_GETFL);
+            path = target(descriptor);
+            ::close(descriptor);
+        }
+        QCOMPARE(failed, QString());
+        QVERIFY(opened != -1);
+        QCOMPARE(opened & O_ACCMODE, mode);
+        QCOMPARE(path, QByteArray("/dev/null"));
+    }
+
+    // When /dev/null cannot be opened either, the message names why the opening failed.
+    void aDescriptorThatCannotOpenSaysWhy()
+    {
+        rlimit before{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &before) == 0);
+        QString failed;
+        {
+            ClosedDescriptor closed(STDIN_FILENO);
+            QVERIFY(closed.isClosed());
+            rlimit none = before;
+            none.rlim_cur = 0;
+            QVERIFY(::setrlimit(RLIMIT_NOFILE, &none) == 0);
+            failed = quarvel::openClosedStandardDescriptors();
+            QVERIFY(::setrlimit(RLIMIT_NOFILE, &before) == 0);
+        }
+        QCOMPARE(failed, QStringLiteral("Não foi possível abrir /dev/null para a entrada padrão, que estava fechada: %1.")
+                             .arg(quarvel::systemErrorText(EMFILE)));
+    }
+
+    // Stop signals that come in a burst, before the loop looks, are one request to stop.
+    void aBurstOfStopSignalsIsOneRequest()
+    {
+        quarvel::StopSignals stops;
+        QSignalSpy requested(&stops, &quarvel::StopSignals::stopRequested);
+        for (int k = 0; k < 40; ++k)
+            QVERIFY(::raise(k % 2 ? SIGTERM : SIGINT) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(requested.count() > 0, 30000);
+        quarvel::test::runEventLoopPasses();
+        QCOMPARE(requested.count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
