@@ -51,9 +51,21 @@ private slots:
             << QStringLiteral("não foi possível abrir o arquivo “a.nmea”: o arquivo não existe.")
             << QStringLiteral("Erro 101: não foi possível abrir o arquivo “a.nmea”: o arquivo não existe.")
             << QStringLiteral("Não foi possível abrir o arquivo “a.nmea”: o arquivo não existe.");
+        QTest::newRow("port number, a sentence already")
+            << ErrorCode::PortNumberInvalid << QStringLiteral("“COM1” não é um número de porta.")
+            << QStringLiteral("Erro 201: “COM1” não é um número de porta.")
+            << QStringLiteral("“COM1” não é um número de porta.");
         QTest::newRow("port, a sentence already")
             << ErrorCode::PortNotFound << QStringLiteral("A porta 4 não existe.")
             << QStringLiteral("Erro 202: A porta 4 não existe.") << QStringLiteral("A porta 4 não existe.");
+        QTest::newRow("port opening")
+            << ErrorCode::PortOpenFailed << QStringLiteral("a porta 1 (/dev/ttyUSB0) não pôde ser aberta: sem permissão de acesso.")
+            << QStringLiteral("Erro 203: a porta 1 (/dev/ttyUSB0) não pôde ser aberta: sem permissão de acesso.")
+            << QStringLiteral("A porta 1 (/dev/ttyUSB0) não pôde ser aberta: sem permissão de acesso.");
+        QTest::newRow("output to a closed port")
+            << ErrorCode::PortNotOpen << QStringLiteral("a porta serial não está aberta; nada foi enviado.")
+            << QStringLiteral("Erro 204: a porta serial não está aberta; nada foi enviado.")
+            << QStringLiteral("A porta serial não está aberta; nada foi enviado.");
         QTest::newRow("device settings refused")
             << ErrorCode::SettingsRejected << QStringLiteral("a porta 1 recusou a configuração 4800,n,8,1.")
             << QStringLiteral("Erro 206: a porta 1 recusou a configuração 4800,n,8,1.")

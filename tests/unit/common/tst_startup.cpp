@@ -6,6 +6,7 @@
 #include "common/systemerror.h"
 #include "support/eventloop.h"
 
+#include <QDir>
 #include <QObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -44,6 +45,11 @@ private:
     const int m_descriptor;
     const int m_saved;
 };
+
+qsizetype openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+}
 
 QByteArray target(int descriptor)
 {
@@ -119,6 +125,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(requested.count() > 0, 30000);
         quarvel::test::runEventLoopPasses();
         QCOMPARE(requested.count(), 1);
+    }
+
+    // Gone, the stop signals leave no descriptor of theirs behind.
+    void stopSignalsLeaveNoDescriptor()
+    {
+        const qsizetype before = openDescriptors();
+        {
+            quarvel::StopSignals stops;
+            QVERIFY(openDescriptors() > before);
+        }
+        QCOMPARE(openDescriptors(), before);
     }
 };
 
