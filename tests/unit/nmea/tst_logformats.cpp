@@ -99,11 +99,14 @@ private slots:
         QTest::newRow("ISO prefix, +0130, a tab") << "2023-11-14T23:43:20.250+0130\t" + kGsa << "prefix 1700000000250, by prefix";
         QTest::newRow("prefix, then tag: the tag wins") << "1600000000 " + tag("c:1700000000") + kAis
                                                         << "tag 1700000000000, prefix 1600000000000, by tag";
+        QTest::newRow("two tag blocks: the first c: wins") << tag("c:1700000000") + tag("c:1600000000") + kAis
+                                                         << "tag 1700000000000, by tag";
         QTest::newRow("sentence alone") << gprmc << "GPRMC 80000000, by GPRMC";
         QTest::newRow("a hub's trailer: its last field")
             << QByteArray("!AIVDM,1,1,,A,403Ovl@000Htt<tSF0l4Q@100`Pq,0*28,d-109,S2105,t050056.00,r003669946,1325394060,"
                           "1325394001.25")
             << "suffix 1325394001250, by suffix";
+        QTest::newRow("a hub's trailer of nine digits") << kGsa + ",999999999" << "suffix 999999999000, by suffix";
         QTest::newRow("a hub's trailer after an RMC: the trailer wins") << gprmc + ",1700000000"
                                                                        << "suffix 1700000000000, GPRMC 80000000, by suffix";
         QTest::newRow("prefix, then a hub's trailer: the prefix wins") << "1600000000 " + gprmc + ",1700000000"
@@ -134,6 +137,9 @@ private slots:
         QTest::newRow("prefix before no sentence") << QByteArray("1700000000 hello");
         QTest::newRow("prefix of 8 digits") << "17000000 " + kGsa;
         QTest::newRow("trailer of 8 digits") << kGsa + ",17000000";
+        QTest::newRow("trailer of 11 digits") << kGsa + ",17000000000";
+        QTest::newRow("trailer with a letter") << kGsa + ",170000000x";
+        QTest::newRow("trailer, decimals with a letter") << kGsa + ",1700000000.5x";
         QTest::newRow("trailer after a wrong checksum") << QByteArray("$GPGSA,A*00,1700000000");
         QTest::newRow("trailer, a point without decimals") << kGsa + ",1700000000.";
         QTest::newRow("prefix, a point without decimals") << "1700000000. " + kGsa;
@@ -184,6 +190,12 @@ private slots:
         QTest::newRow("AIS parts without a tag's g:")
             << QList<QByteArray>{tag("c:1700000000") + kAisPart1, tag("c:1700000001") + kAisPart2, tag("c:1700000002") + kAis}
             << "" << "0+2@0 2+1@2000";
+        QTest::newRow("a tag's g: holds any sentences together")
+            << QList<QByteArray>{tag("g:1-2-7,c:1700000000") + nmea("GPTXT,01,01,01,one"), tag("c:1700000030") + kAis,
+                                 tag("g:2-2-7,c:1700000000") + nmea("GPTXT,01,01,01,two"), tag("c:1700000001") + kAis}
+            << "" << "0+3@0 3+1@1000";
+        QTest::newRow("a tag's g: of one part holds nothing")
+            << QList<QByteArray>{tag("g:1-1-7,c:1700000000") + kGsa, tag("c:1700000001") + kGsa} << "" << "0+1@0 1+1@1000";
         QTest::newRow("a group cut short holds no more than its span")
             << QList<QByteArray>{tag("c:1700000000") + kAisPart1} + QList<QByteArray>(10, kGsa)
                    + QList<QByteArray>{tag("c:1700000001") + kAis}
@@ -316,6 +328,31 @@ private slots:
                                                                "Linhas com erro: 0 de 2.",
                                                                "Avisos: 1 (sentenças com mais de 82 caracteres: 0; mensagens "
                                                                "em partes incompletas ou fora de ordem: 1)."};
+        // An encapsulated sentence's parts are one digit each; its message is named by the
+        // talker, the type and the sequence id together.
+        const auto ais = [](const QByteArray &fields) { return '!' + nmea(fields).mid(1); };
+        QTest::newRow("a message of nine parts, the others missing")
+            << QList<QByteArray>{ais("AIVDM,9,1,5,A,5,0")}
+            << QStringList{"Linha 1 de “a.nmea”: aviso, falta a parte 2 da mensagem de 9 partes.", "Linhas com erro: 0 de 1.",
+                           "Avisos: 1 (sentenças com mais de 82 caracteres: 0; mensagens em partes incompletas ou fora de "
+                           "ordem: 1)."};
+        QTest::newRow("a total of two digits is no part") << QList<QByteArray>{ais("AIVDM,21,1,5,A,5,0")}
+                                                          << QStringList{"A única linha é uma sentença NMEA 0183 válida."};
+        QTest::newRow("a total of a letter is no part") << QList<QByteArray>{ais("AIVDM,B,1,5,A,5,0")}
+                                                        << QStringList{"A única linha é uma sentença NMEA 0183 válida."};
+        QTest::newRow("a part past its total is no part") << QList<QByteArray>{ais("AIVDM,2,3,5,A,5,0")}
+                                                          << QStringList{"A única linha é uma sentença NMEA 0183 válida."};
+        QTest::newRow("two messages interleaved, told apart by their sequence ids")
+            << QList<QByteArray>{ais("AIVDM,2,1,3,A,5,0"), ais("AIVDM,2,1,4,A,5,0"), ais("AIVDM,2,2,3,A,5,0"),
+                                 ais("AIVDM,2,2,4,A,5,0")}
+            << QStringList{"As 4 linhas são sentenças NMEA 0183 válidas."};
+        QTest::newRow("the own ship's part is no part of another's message")
+            << QList<QByteArray>{ais("AIVDO,2,1,3,A,5,0"), ais("AIVDM,2,2,3,A,5,0")}
+            << QStringList{"Linha 2 de “a.nmea”: aviso, parte 2 de 2 de uma mensagem sem a parte 1 antes dela.",
+                           "Linha 1 de “a.nmea”: aviso, falta a parte 2 da mensagem de 2 partes.",
+                           "Linhas com erro: 0 de 2.",
+                           "Avisos: 2 (sentenças com mais de 82 caracteres: 0; mensagens em partes incompletas ou fora de "
+                           "ordem: 2)."};
     }
 
     void groupParts()
