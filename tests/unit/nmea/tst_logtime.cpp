@@ -137,6 +137,8 @@ private slots:
         QTest::newRow("RMC across a leap day") << rmc("120000", "280224")
                                                << QDateTime(QDate(2028, 2, 29), QTime(1, 2, 3), Qt::UTC) << 0
                                                << rmc("010203", "290228");
+        // Two-digit years before 80 are this century's: 2000 was a leap year, 1900 was not.
+        QTest::newRow("RMC of 29 February 2000") << rmc("120000", "290200") << morning << 0 << rmc("083005", "311226");
         QTest::newRow("RMC without a date") << nmea("GPRMC,123519,V,,,,,,,,,,N") << morning << 0
                                             << nmea("GPRMC,083005,V,,,,,,,,,,N");
         QTest::newRow("GLL, time after the position") << nmea("GPGLL,4916.45,N,12311.12,W,225444,A,A") << morning << 0
@@ -179,6 +181,8 @@ private slots:
         QTest::newRow("ISO prefix west of Greenwich, the day before")
             << "2023-11-14T19:13:20-0300 " + kGsv1 << QDateTime(QDate(2027, 1, 1), QTime(1, 0, 0), Qt::UTC) << 0
             << "2026-12-31T22:00:00-0300 " + kGsv1;
+        QTest::newRow("ISO prefix in a zone of half hours") << "2023-11-14T18:43:20-03:30 " + kGsv1 << morning << 0
+                                                            << "2026-12-31T05:00:05-03:30 " + kGsv1;
         QTest::newRow("ISO prefix without a zone") << "2023-11-14T22:13:20 " + kGsv1 << morning << 0
                                                    << "2026-12-31T08:30:05 " + kGsv1;
         QTest::newRow("a prefix before a maker's sentence, which stays")
@@ -262,6 +266,10 @@ private slots:
         QTest::newRow("ZDA with a year of letters") << nmea("GPZDA,120000.00,22,12,20x6,00,00");
         QTest::newRow("ZDA of 31 April") << nmea("GPZDA,120000.00,31,04,2026,00,00");
         QTest::newRow("ZDA without its year") << nmea("GPZDA,120000.00,22,12,,00,00");
+        QTest::newRow("ZDA with its day alone") << nmea("GPZDA,120000.00,22,,,00,00");
+        QTest::newRow("ZDA with its month alone") << nmea("GPZDA,120000.00,,12,,00,00");
+        QTest::newRow("ZDA with a day of one digit") << nmea("GPZDA,120000.00,1,12,2026,00,00");
+        QTest::newRow("ZDA with a month of one digit") << nmea("GPZDA,120000.00,22,1,2026,00,00");
         QTest::newRow("RMC with a time of seconds past 59") << rmc("123560", "221226");
         QTest::newRow("RMC with a time cut short") << rmc("12351", "221226");
         QTest::newRow("GGA with a decimal point and nothing after") << gga("123519.");
