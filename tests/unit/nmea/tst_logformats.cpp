@@ -106,6 +106,8 @@ private slots:
             << QByteArray("!AIVDM,1,1,,A,403Ovl@000Htt<tSF0l4Q@100`Pq,0*28,d-109,S2105,t050056.00,r003669946,1325394060,"
                           "1325394001.25")
             << "suffix 1325394001250, by suffix";
+        QTest::newRow("a hub's trailer after a sentence whose text ends in a \"*\"")
+            << nmea("GPTXT,01,01,01,*") + ",1700000000" << "suffix 1700000000000, by suffix";
         QTest::newRow("a hub's trailer of nine digits") << kGsa + ",999999999" << "suffix 999999999000, by suffix";
         QTest::newRow("a hub's trailer after an RMC: the trailer wins") << gprmc + ",1700000000"
                                                                        << "suffix 1700000000000, GPRMC 80000000, by suffix";

@@ -145,6 +145,8 @@ private slots:
                                                       << nmea("GPGLL,4916.45,N,12311.12,W,083005,A,A");
         QTest::newRow("ZDA, time and date") << nmea("GPZDA,235959.00,31,12,1999,-03,00") << morning << 0
                                             << nmea("GPZDA,083005.25,31,12,2026,-03,00");
+        QTest::newRow("ZDA of another day") << nmea("GPZDA,120000.00,05,06,2025,-03,00") << morning << 0
+                                            << nmea("GPZDA,083005.25,31,12,2026,-03,00");
         QTest::newRow("ZDA with a date left empty") << nmea("GPZDA,120000.00,,,,,") << morning << 0
                                                     << nmea("GPZDA,083005.25,,,,,");
         QTest::newRow("GNS") << nmea("GNGNS,014035.00,4332.69262,S,17235.48549,E,RR,13,0.9,25.63,11.24,,") << morning << 0
