@@ -337,15 +337,29 @@ private slots:
         if (!alsoAsText.isEmpty())
             data.setText(alsoAsText);
 
+        // The drop comes while another control has the focus; a file taken gives it to Text1.
+        QVERIFY(QTest::qWaitForWindowActive(&rig.form()));
+        auto *elsewhere = control<QPushButton>(rig.form(), "Command4");
+        elsewhere->setFocus();
+        QTRY_VERIFY(elsewhere->hasFocus());
+
         const QPoint at = text1->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(text1, &enter);
         QCOMPARE(enter.isAccepted(), taken);
-        if (taken) {
-            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(text1, &drop);
-        }
+        // As the mouse moves over the box, the answer stays the same.
+        QDragMoveEvent move(at + QPoint(1, 0), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text1, &move);
+        QCOMPARE(move.isAccepted(), taken);
+        // A drop the box refused, should it come all the same, changes nothing.
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text1, &drop);
+        QCOMPARE(drop.isAccepted(), taken);
         QCOMPARE(text1->text(), !taken ? before : urls.isEmpty() ? alsoAsText : urls.first().toLocalFile());
+        if (taken && !urls.isEmpty()) {
+            QCOMPARE(drop.dropAction(), Qt::CopyAction);
+            QTRY_VERIFY(text1->hasFocus());
+        }
         QCOMPARE(list1(rig).count(), 0);
         QVERIFY(!control<QPushButton>(rig.form(), "Command2")->isEnabled());
 

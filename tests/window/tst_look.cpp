@@ -715,22 +715,28 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("key");
-        QTest::addColumn<QString>("speed");
-        QTest::newRow("Return on 4800bps") << "Command4" << int(Qt::Key_Return) << "4800bps";
-        QTest::newRow("keypad Enter on 9600bps") << "Command3" << int(Qt::Key_Enter) << "9600bps";
-        QTest::newRow("Space, as ever") << "Command4" << int(Qt::Key_Space) << "4800bps";
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("speed"); // empty: the key pressed nothing
+        QTest::newRow("Return on 4800bps") << "Command4" << int(Qt::Key_Return) << int(Qt::NoModifier) << "4800bps";
+        QTest::newRow("keypad Enter on 9600bps") << "Command3" << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                                 << "9600bps";
+        QTest::newRow("Space, as ever") << "Command4" << int(Qt::Key_Space) << int(Qt::NoModifier) << "4800bps";
+        QTest::newRow("Ctrl+Return presses nothing") << "Command4" << int(Qt::Key_Return) << int(Qt::ControlModifier)
+                                                     << "";
+        QTest::newRow("a letter presses nothing") << "Command4" << int(Qt::Key_A) << int(Qt::NoModifier) << "";
     }
     void enterPressesTheFocusedButton()
     {
         QFETCH(QString, button);
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         QFETCH(QString, speed);
         WindowRig rig;
         QVERIFY(QTest::qWaitForWindowActive(&rig.form()));
         auto *pressed = control<QPushButton>(rig.form(), qPrintable(button));
         pressed->setFocus();
         QTRY_VERIFY(pressed->hasFocus());
-        QTest::keyClick(pressed, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::keyClick(pressed, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(control<QLabel>(rig.form(), "Label7")->text(), speed);
     }
 

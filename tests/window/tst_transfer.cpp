@@ -3,11 +3,13 @@
 #include "support/controls.h"
 #include "support/windowrig.h"
 #include "window/byteslabel.h"
+#include "window/colours.h"
 #include "window/shape.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -66,6 +68,24 @@ private slots:
             QCOMPARE(control<Shape>(rig.form(), "Shape1")->fillColour(), colours.at(k));
         }
         QVERIFY(rig.desktop().boxes.isEmpty());
+    }
+
+    // What the screen shows of the indicator follows each showing tick, not only what the
+    // indicator says its colour is.
+    void theIndicatorOnTheScreenFollowsTheTicks()
+    {
+        WindowRig rig;
+        rig.load("A\nB\n");
+        QVERIFY(rig.start());
+        const QPoint middle = control<Shape>(rig.form(), "Shape1")->geometry().center();
+        const auto onScreen = [&] {
+            return rig.form().screen()->grabWindow(rig.form().winId()).toImage().pixelColor(middle);
+        };
+        QTRY_COMPARE(onScreen(), fromBgr(D));
+        rig.tick();
+        QTRY_COMPARE(onScreen(), fromBgr(B));
+        rig.tick();
+        QTRY_COMPARE(onScreen(), fromBgr(D));
     }
 
     void anIndicatorInAnotherColourTurnsDark()

@@ -221,6 +221,8 @@ private slots:
         // Once the user has closed it, the next failure has a box of its own.
         box->button(QMessageBox::Ok)->click();
         QTRY_VERIFY(onShow().isEmpty());
+        // Closed, it is gone, not kept hidden for the rest of the program's life.
+        QTRY_VERIFY(m_form->findChildren<QMessageBox *>().isEmpty());
         load->click();
         QCOMPARE(m_desktop.boxes.size(), 2);
         QCOMPARE(onShow().size(), 1);
