@@ -141,6 +141,28 @@ QString tooltipRead(const QString &tooltip)
     return document.toPlainText();
 }
 
+// Counts the events of one type an object receives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QEvent::Type type, int &count)
+        : m_type(type)
+        , m_count(count)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        m_count += event->type() == m_type;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type m_type;
+    int &m_count;
+};
+
 } // namespace
 
 class TestLook : public QObject
@@ -520,6 +542,34 @@ private slots:
         QVERIFY(label.text().isEmpty());
         test::runEventLoopPasses(3);
         QCOMPARE(label.text(), QStringLiteral("$GPRMC"));
+    }
+
+    // Once a caption is on show the label rests: no timer goes on waking it.
+    void aShownCaptionLeavesTheLabelAtRest()
+    {
+        BytesLabel label(BytesLabel::Lines::One);
+        int timerEvents = 0;
+        EventCounter counter(QEvent::Timer, timerEvents);
+        label.installEventFilter(&counter);
+        label.setCaption("$GPRMC");
+        QTRY_COMPARE(label.text(), QStringLiteral("$GPRMC"));
+        test::runEventLoopPasses();
+        QCOMPARE(timerEvents, 1);
+    }
+
+    // A label made wider shows more of a line that did not fit.
+    void aWiderLabelShowsMoreOfTheLine()
+    {
+        BytesLabel label(BytesLabel::Lines::One);
+        label.resize(100, 20);
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        label.setCaption(QByteArray("$GPGSV,") + QByteArray(300, 'x'));
+        QTRY_VERIFY(label.text().endsWith(QChar(0x2026)));
+        const qsizetype narrow = label.text().size();
+        label.resize(400, 20);
+        QTRY_VERIFY2(label.text().size() > narrow + 10, qPrintable(label.text()));
+        QVERIFY(label.text().endsWith(QChar(0x2026)));
     }
 
     void whatDoesNotFitEndsInAnEllipsis_data()
