@@ -57,11 +57,11 @@ ROOMS = {
                ["fuzz_portnumber", "fuzz_linesettings", "fuzz_lockfile", "tst_portnumber", "tst_linesettings",
                 "tst_mscomm", "tst_fielddevice", "tst_lockneighbours"]),
     "outputs": (["src/outputs/*.cpp", "src/outputs/*.h"],
-                ["tst_endpoints", "tst_tcpoutput", "tst_tcpclients", "tst_replaynet", "tst_replaypty",
+                ["tst_endpoints", "tst_tcpoutput", "tst_udpoutput", "tst_tcpclients", "tst_replaynet", "tst_replaypty",
                  "tst_replayptywait"]),
     "replay": (["src/replay/*.cpp", "src/replay/*.h"],
                ["fuzz_linesplitter", "tst_linesplitter", "tst_replayfile", "tst_tickgrid", "tst_loading",
-                "tst_lifecycle", "tst_replayer", "tst_reallogreplay", "tst_replaylog"]),
+                "tst_lifecycle", "tst_replayer", "tst_logpace", "tst_reallogreplay", "tst_replaylog"]),
     "window": (["src/window/*.cpp", "src/window/*.h"],
                ["tst_window", "tst_loading", "tst_transfer", "tst_look", "tst_speedreceive", "tst_fielddevice"]),
     # Each program's main, quarvel-replay's options, console and run.
