@@ -332,11 +332,27 @@ class Worker:
         """killed, timeout or survived: the selected test programs, a few at a time, up to the first failure."""
         rc, out = run(["ctest", "--test-dir", str(self.build), *selection, "--parallel", str(parallel), "--stop-on-failure",
                        "--output-on-failure"], self.tree, timeout=budget)
+        self.end_leftovers()
         if rc is None or "***Timeout" in out:
             return "timeout", out
         if "No tests were found" in out:
             return "survived", ""
         return ("survived" if rc == 0 else "killed"), out
+
+    def end_leftovers(self):
+        """Ends what a mutant's tests left running: a program a test started, spinning after the test was stopped."""
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                program = (entry / "cmdline").read_bytes().split(b"\0")[0].decode(errors="replace")
+            except OSError:
+                continue
+            if program.startswith(str(self.build) + "/"):
+                try:
+                    os.kill(int(entry.name), signal.SIGKILL)
+                except OSError:
+                    pass
 
     def try_mutant(self, mutant, primary, budget, confirm):
         source = self.tree / mutant.path
