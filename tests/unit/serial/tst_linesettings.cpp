@@ -71,6 +71,9 @@ private slots:
             QFAIL("accepted");
         } catch (const Error &error) {
             QCOMPARE(error.code(), ErrorCode::SettingsInvalid);
+            QCOMPARE(error.text(), QStringLiteral("configuração de linha inválida “%1”: use 4800, 9600, 19200, 38400, "
+                                                  "57600 ou 115200, com n,8,1.")
+                                       .arg(text));
         }
     }
 
@@ -102,7 +105,7 @@ private slots:
             QFAIL("accepted");
         } catch (const Error &error) {
             QCOMPARE(error.code(), ErrorCode::SettingsInvalid);
-            QVERIFY2(error.text().contains(QStringLiteral("9600,n,8,1 ou 4800,n,8,1")), qPrintable(error.text()));
+            QCOMPARE(error.text(), QStringLiteral("configuração de linha inválida “%1”: use 9600,n,8,1 ou 4800,n,8,1.").arg(text));
         }
     }
 };
