@@ -122,7 +122,7 @@ private slots:
         QSignalSpy requested(&stops, &quarvel::StopSignals::stopRequested);
         for (int k = 0; k < 40; ++k)
             QVERIFY(::raise(k % 2 ? SIGTERM : SIGINT) == 0);
-        QTRY_VERIFY_WITH_TIMEOUT(requested.count() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(requested.count() > 0, 10000);
         quarvel::test::runEventLoopPasses();
         QCOMPARE(requested.count(), 1);
     }
