@@ -16,10 +16,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
+#include <numeric>
+#include <thread>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -320,16 +324,31 @@ private slots:
         output.send("$FRESH\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(reader.readNow(), QByteArray("$FRESH\r\n"), kTimeoutMs);
 
-        // More than one wake-up reads, and a byte of every value.
+        // A reader that sends as fast as it can, more than many wake-ups read: all of it
+        // comes, in order, a byte of every value among it.
         QByteArray answer;
-        for (int k = 0; k < 3 * PtyOutput::kReadPerWakeUp / 256; ++k)
+        for (int k = 0; answer.size() < 16 * PtyOutput::kReadPerWakeUp; ++k)
             answer += QByteArray::number(k).rightJustified(6, '0') + QByteArray(250, char(k)) + "\r\n";
-        for (qsizetype sent = 0; sent < answer.size();) {
-            const ssize_t n = ::write(reader.descriptor(), answer.constData() + sent, size_t(answer.size() - sent));
-            if (n > 0)
-                sent += n;
-            QCoreApplication::processEvents();
-        }
+        std::atomic<bool> giveUp = false;
+        std::thread flood([&] {
+            for (qsizetype sent = 0; sent < answer.size() && !giveUp;) {
+                const ssize_t n = ::write(reader.descriptor(), answer.constData() + sent, size_t(answer.size() - sent));
+                pollfd room{reader.descriptor(), POLLOUT, 0};
+                if (n > 0)
+                    sent += n;
+                else
+                    ::poll(&room, 1, 100);
+            }
+        });
+        auto stopFlood = qScopeGuard([&] {
+            giveUp = true;
+            flood.join();
+        });
+        const auto receivedSize = [&] {
+            return std::accumulate(received.cbegin(), received.cend(), qsizetype(0),
+                                   [](qsizetype size, const QByteArray &bytes) { return size + bytes.size(); });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(receivedSize(), answer.size(), kTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(received.join(), answer, kTimeoutMs);
 
         reader.close();
