@@ -323,6 +323,7 @@ private slots:
         QCOMPARE(output.state(), QStringLiteral("pty %1").arg(output.link()));
         output.send("$FRESH\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(reader.readNow(), QByteArray("$FRESH\r\n"), kTimeoutMs);
+        QVERIFY(output.drained());
 
         // A reader that sends as fast as it can, more than many wake-ups read: all of it
         // comes, in order, a byte of every value among it.
@@ -392,6 +393,36 @@ private slots:
         }
     }
 
+    // With nobody reading, nothing waits for the end.
+    void theEndWithoutAReaderWaitsForNothing()
+    {
+        PtyOutput output(link(QStringLiteral("alone")), 9600);
+        output.send("$A\r\n");
+        output.finish();
+        QVERIFY(output.drained());
+    }
+
+    // A program this one starts gets none of the port's descriptors: one there would keep
+    // the terminal's reader side open after this program has gone.
+    void noDescriptorOfThePortIsInherited()
+    {
+        PtyOutput output(link(QStringLiteral("inherited")), 9600);
+        Reader reader(output.link());
+        output.send("$A\r\n");
+        output.finish();
+        const QDir descriptors(QStringLiteral("/proc/self/fd"));
+        int terminals = 0;
+        for (const QString &name : descriptors.entryList(QDir::Files | QDir::System)) {
+            const QString target = QFile::symLinkTarget(descriptors.filePath(name));
+            if (target != u"/dev/ptmx" && target != output.slavePath())
+                continue;
+            ++terminals;
+            QVERIFY2(::fcntl(name.toInt(), F_GETFD) & FD_CLOEXEC, qPrintable(target));
+        }
+        // The master, the reader's and the end's own look at the slave.
+        QCOMPARE(terminals, 3);
+    }
+
     // At the end, with lines still in the terminal: the port says it has not handed them
     // on until the reader, reading a little at a time, has taken them all, and then says so
     // once; meanwhile it looks every few milliseconds, not in a busy loop.
@@ -400,7 +431,9 @@ private slots:
         WatchedPty output(link(QStringLiteral("slow")), 9600);
         Reader reader(output.link());
         QVERIFY(reader.isOpen());
-        const QByteArray line = numberedLine(1, 400);
+        // Longer than the terminal holds: some of it waits in the port until the reader
+        // makes room.
+        const QByteArray line = numberedLine(1, 100000);
         output.send(line);
         QList<bool> drainedWhenHandedOn;
         connect(&output, &PtyOutput::handedOn, this,
@@ -408,13 +441,13 @@ private slots:
         output.finish();
         QVERIFY(!output.PtyOutput::drained());
 
-        // A reader that takes a few bytes at each beat of the port's own looking.
+        // A reader that takes a few kilobytes at each beat of the port's own looking.
         int beats = 0;
         QTimer beat;
         beat.setInterval(10);
         connect(&beat, &QTimer::timeout, this, [&] {
             ++beats;
-            reader.read(8);
+            reader.read(4096);
         });
         beat.start();
         const int looksBefore = output.looks;
