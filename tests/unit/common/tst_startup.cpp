@@ -1,15 +1,20 @@
 // What a program sets up before anything else: descriptors 0–2 that it was started
-// without, on /dev/null, and the stop signals as an event of the loop.
+// without, on /dev/null, Qt's texts in Portuguese, and the stop signals as an event of
+// the loop.
 
+#include "common/error.h"
+#include "common/qttexts.h"
 #include "common/standarddescriptors.h"
 #include "common/stopsignals.h"
 #include "common/systemerror.h"
 #include "support/eventloop.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <csignal>
 #include <fcntl.h>
@@ -115,6 +120,17 @@ private slots:
                              .arg(quarvel::systemErrorText(EMFILE)));
     }
 
+    // Qt's own texts speak Portuguese, and the application owns them: they go with it
+    // rather than outlive it.
+    void qtsTextsAreTheApplications()
+    {
+        QCoreApplication *app = QCoreApplication::instance();
+        const qsizetype before = app->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly).size();
+        QVERIFY(quarvel::loadQtTexts(*app));
+        QCOMPARE(app->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly).size(), before + 1);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    }
+
     // Stop signals that come in a burst, before the loop looks, are one request to stop.
     void aBurstOfStopSignalsIsOneRequest()
     {
@@ -125,6 +141,49 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(requested.count() > 0, 10000);
         quarvel::test::runEventLoopPasses();
         QCOMPARE(requested.count(), 1);
+    }
+
+    void aStopSignalAfterwardsIsIgnored_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT (Ctrl-C)") << int(SIGINT);
+        QTest::newRow("SIGTERM (kill)") << int(SIGTERM);
+        QTest::newRow("SIGHUP (a logout)") << int(SIGHUP);
+    }
+    // Once they are gone (the program's last step), a stop signal neither ends the
+    // process nor runs a handler that has nobody left to tell.
+    void aStopSignalAfterwardsIsIgnored()
+    {
+        QFETCH(int, signal);
+        {
+            const quarvel::StopSignals stops;
+        }
+        QVERIFY(::raise(signal) == 0);
+        struct sigaction now{};
+        QVERIFY(::sigaction(signal, nullptr, &now) == 0);
+        QVERIFY(now.sa_handler == SIG_IGN);
+    }
+
+    // A process that has all the descriptors it may have open cannot make the pipe: the
+    // error says so.
+    void stopSignalsWithoutAFreeDescriptorSayWhy()
+    {
+        rlimit before{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &before) == 0);
+        QString failed;
+        {
+            rlimit none = before;
+            none.rlim_cur = 0;
+            QVERIFY(::setrlimit(RLIMIT_NOFILE, &none) == 0);
+            try {
+                const quarvel::StopSignals stops;
+            } catch (const quarvel::Error &error) {
+                failed = error.text();
+            }
+            QVERIFY(::setrlimit(RLIMIT_NOFILE, &before) == 0);
+        }
+        QCOMPARE(failed, QStringLiteral("Não foi possível preparar os sinais de parada: %1.")
+                             .arg(quarvel::systemErrorText(EMFILE)));
     }
 
     // Gone, the stop signals leave no descriptor of theirs behind.
