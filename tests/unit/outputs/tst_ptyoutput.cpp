@@ -8,6 +8,8 @@
 #include "support/timeout.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHash>
 #include <QFile>
 #include <QFileInfo>
@@ -17,11 +19,13 @@
 #include <QTimer>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <thread>
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -98,6 +102,20 @@ public:
     mutable int looks = 0;
 };
 
+// The reads and writes this process has asked of the system so far.
+qint64 systemCalls()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return -1;
+    qint64 calls = 0;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("syscr:") || line.startsWith("syscw:"))
+            calls += line.mid(6).trimmed().toLongLong();
+    }
+    return calls;
+}
+
 QByteArray numberedLine(int number, qsizetype size)
 {
     const QByteArray start = "$N," + QByteArray::number(number).rightJustified(4, '0') + ',';
@@ -140,6 +158,11 @@ private slots:
         QCOMPARE(::tcgetattr(reader.descriptor(), &settings), 0);
         QCOMPARE(::cfgetospeed(&settings), code);
         QCOMPARE(::cfgetispeed(&settings), code);
+        // Raw, eight bits a byte, and a reader that blocks waits for a byte rather than
+        // taking an empty read for the end.
+        QCOMPARE(settings.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(0));
+        QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(settings.c_cc[VMIN], cc_t(1));
     }
 
     // What cannot be made is said, and nothing of it is left open or behind.
@@ -198,8 +221,12 @@ private slots:
         QVERIFY(plain.open(QIODevice::WriteOnly));
         const QString path = link(QStringLiteral("left-behind"));
         QVERIFY(QFile::link(linkedTo.replace(QStringLiteral("FILE"), file), path));
+        // What a run of the same process number left of its own taking over.
+        const QString leftover = path + QStringLiteral(".quarvel-replay-%1").arg(::getpid());
+        QVERIFY(QFile::link(QStringLiteral("/nonexistent"), leftover));
         PtyOutput output(path, 4800);
         QCOMPARE(QFileInfo(path).symLinkTarget(), output.slavePath());
+        QVERIFY(!QFileInfo(leftover).isSymLink());
     }
 
     // A link to a device is someone's: one to a pseudo-terminal's slave (majors 136 to 143)
@@ -391,6 +418,58 @@ private slots:
             QVERIFY2(number > previous, line.left(8).constData());
             previous = number;
         }
+    }
+
+    // A port with nothing to send waits quietly, with a reader and after it has gone: while
+    // a few beats go by, it asks next to nothing of the system and takes no processor.
+    void aPortAtRestWaitsQuietly()
+    {
+        if (systemCalls() < 0)
+            QSKIP("This system does not count a process's reads and writes (/proc/self/io).");
+        PtyOutput output(link(QStringLiteral("rest")), 9600);
+        int beats = 0;
+        QTimer beat;
+        beat.setInterval(10);
+        connect(&beat, &QTimer::timeout, this, [&beats] { ++beats; });
+        beat.start();
+        // The reads and writes, and the processor's time as a share of the time gone by.
+        struct Use
+        {
+            qint64 calls = std::numeric_limits<qint64>::max();
+            double processor = 1;
+        };
+        const auto overBeats = [&] {
+            const qint64 calls = systemCalls();
+            const std::clock_t processor = std::clock();
+            QElapsedTimer time;
+            time.start();
+            // The program's own loop, which runs whatever is ready as soon as it is.
+            QEventLoop loop;
+            const int from = beats;
+            const QMetaObject::Connection enough = connect(&beat, &QTimer::timeout, &loop, [&] {
+                if (beats >= from + 5)
+                    loop.quit();
+            });
+            QTimer::singleShot(kTimeoutMs, &loop, [&loop] { loop.exit(1); });
+            const bool beaten = loop.exec() == 0;
+            disconnect(enough);
+            if (!beaten)
+                return Use{};
+            return Use{systemCalls() - calls,
+                       double(std::clock() - processor) / CLOCKS_PER_SEC / (double(time.nsecsElapsed()) / 1e9)};
+        };
+        // A line longer than the terminal holds, which goes out as the reader makes room.
+        auto reader = std::make_unique<Reader>(output.link());
+        output.send(numberedLine(1, 100000));
+        QTRY_COMPARE_WITH_TIMEOUT(reader->readNow(), numberedLine(1, 100000), kTimeoutMs);
+        Use use = overBeats();
+        QVERIFY2(use.calls < 20 && use.processor < 0.5,
+                 qPrintable(QStringLiteral("with a reader: %1 calls, %2 of a processor").arg(use.calls).arg(use.processor)));
+        reader.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), QStringLiteral("pty %1 (sem leitor)").arg(output.link()), kTimeoutMs);
+        use = overBeats();
+        QVERIFY2(use.calls < 20 && use.processor < 0.5,
+                 qPrintable(QStringLiteral("without: %1 calls, %2 of a processor").arg(use.calls).arg(use.processor)));
     }
 
     // With nobody reading, nothing waits for the end.
