@@ -141,6 +141,9 @@ private slots:
         QTest::newRow("RMC of 29 February 2000") << rmc("120000", "290200") << morning << 0 << rmc("083005", "311226");
         QTest::newRow("RMC without a date") << nmea("GPRMC,123519,V,,,,,,,,,,N") << morning << 0
                                             << nmea("GPRMC,083005,V,,,,,,,,,,N");
+        QTest::newRow("RMC without a date, its variation written")
+            << nmea("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,,003.1,W") << morning << 0
+            << nmea("GPRMC,083005,A,4807.038,N,01131.000,E,022.4,084.4,,003.1,W");
         QTest::newRow("GLL, time after the position") << nmea("GPGLL,4916.45,N,12311.12,W,225444,A,A") << morning << 0
                                                       << nmea("GPGLL,4916.45,N,12311.12,W,083005,A,A");
         QTest::newRow("ZDA, time and date") << nmea("GPZDA,235959.00,31,12,1999,-03,00") << morning << 0
@@ -149,6 +152,8 @@ private slots:
                                             << nmea("GPZDA,083005.25,31,12,2026,-03,00");
         QTest::newRow("ZDA with a date left empty") << nmea("GPZDA,120000.00,,,,,") << morning << 0
                                                     << nmea("GPZDA,083005.25,,,,,");
+        QTest::newRow("ZDA without a date, its zone written") << nmea("GPZDA,120000.00,,,,-03,00") << morning << 0
+                                                              << nmea("GPZDA,083005.25,,,,-03,00");
         QTest::newRow("GNS") << nmea("GNGNS,014035.00,4332.69262,S,17235.48549,E,RR,13,0.9,25.63,11.24,,") << morning << 0
                              << nmea("GNGNS,083005.25,4332.69262,S,17235.48549,E,RR,13,0.9,25.63,11.24,,");
         QTest::newRow("GBS") << nmea("GPGBS,120000,0.9,0.8,2.1,,,,") << morning << 0
