@@ -1,7 +1,7 @@
 // A log's clock: whatever the lines, its epochs take every line once and in order, none
 // is empty, the first is due at the start and none before the one ahead of it, each time
 // lies within the day, a pass lasts at least to its last epoch, and the clock found
-// unasked is the one found when it is named.
+// unasked is the one found when it is named, and no clock of another kind.
 
 #include "nmea/logclock.h"
 
@@ -55,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<LogClock> named = LogClock::of(lines, clock->source);
     if (!named || !(named->source == clock->source) || named->epochs.size() != clock->epochs.size()
         || named->passLength != clock->passLength)
+        std::abort();
+    // Nor is a clock of another kind the one found.
+    const ClockSource other{clock->source.kind == ClockSource::Kind::Tag ? ClockSource::Kind::Prefix : ClockSource::Kind::Tag,
+                            clock->source.address};
+    if (other == clock->source)
         std::abort();
     return 0;
 }
