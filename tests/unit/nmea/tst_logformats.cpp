@@ -99,6 +99,9 @@ private slots:
         QTest::newRow("ISO prefix, +0130, a tab") << "2023-11-14T23:43:20.250+0130\t" + kGsa << "prefix 1700000000250, by prefix";
         QTest::newRow("prefix, then tag: the tag wins") << "1600000000 " + tag("c:1700000000") + kAis
                                                         << "tag 1700000000000, prefix 1600000000000, by tag";
+        QTest::newRow("a tag block with two c:: the first wins") << tag("c:1700000000,c:1600000000") + kAis
+                                                               << "tag 1700000000000, by tag";
+        QTest::newRow("a tag block that starts with a comma") << tag(",c:1700000000") + kAis << "tag 1700000000000, by tag";
         QTest::newRow("two tag blocks: the first c: wins") << tag("c:1700000000") + tag("c:1600000000") + kAis
                                                          << "tag 1700000000000, by tag";
         QTest::newRow("sentence alone") << gprmc << "GPRMC 80000000, by GPRMC";
@@ -245,6 +248,18 @@ private slots:
                                                        << "";
         QTest::newRow("tag block without a checksum") << "\\s:66,c:1661782474\\" + kAis
                                                       << "bloco de etiquetas sem a soma de verificação “*hh” no fim" << "";
+        QTest::newRow("tag block, its checksum's A") << tag("c:1700000000,s:r2") + kAis << "" << "";
+        QTest::newRow("tag block, its checksum's F") << tag("c:1700000000,s:r7") + kAis << "" << "";
+        QTest::newRow("tag block, its checksum's a") << "\\c:1700000000,s:r2*7a\\" + kAis << "" << "";
+        QTest::newRow("tag block, its checksum's f") << "\\c:1700000000,s:r7*7f\\" + kAis << "" << "";
+        QTest::newRow("an empty tag block") << "\\\\" + kAis << "bloco de etiquetas sem a soma de verificação “*hh” no fim" << "";
+        QTest::newRow("tag block, a checksum alone") << "\\*00\\" + kAis << "" << "";
+        QTest::newRow("tag block, a G after its *") << "\\s:66*G4\\" + kAis
+                                                    << "bloco de etiquetas sem a soma de verificação “*hh” no fim" << "";
+        QTest::newRow("tag block, a G last") << "\\s:66*4G\\" + kAis
+                                             << "bloco de etiquetas sem a soma de verificação “*hh” no fim" << "";
+        QTest::newRow("tag block, a g last") << "\\s:66*4g\\" + kAis
+                                             << "bloco de etiquetas sem a soma de verificação “*hh” no fim" << "";
         QTest::newRow("tag block never closed") << "\\s:66*00" + kAis << "bloco de etiquetas sem a “\\” que o fecha" << "";
         QTest::newRow("tag block, nothing after it") << tag("c:1700000000")
                                                      << "nenhuma sentença depois da hora do registrador ou do bloco de "
@@ -365,6 +380,41 @@ private slots:
         insertLines(store, lines);
         const CheckReport report = checkLines(store, {{QStringLiteral("a.nmea"), int(lines.size())}});
         QCOMPARE(report.messages, messages);
+        QCOMPARE(report.errorLines, 0);
+    }
+
+    // A tag block's "g:part-total-id", each a plain number, makes its sentence a part of a
+    // message, whatever the sentence: a first part alone is told as a message left without
+    // its second. Anything else in the field, or in another field, makes no part.
+    void tagGroupFields_data()
+    {
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<bool>("part");
+        QTest::newRow("part 1 of 2") << QByteArray("g:1-2-7") << true;
+        QTest::newRow("an id of 12 digits, parts of 4") << QByteArray("g:0001-0002-123456789012") << true;
+        QTest::newRow("after another field") << QByteArray("s:r3669,g:1-2-7") << true;
+        QTest::newRow("the first g: counts") << QByteArray("g:1-2-7,g:1-1-8") << true;
+        QTest::newRow("no id") << QByteArray("g:1-2-") << false;
+        QTest::newRow("an id of 13 digits") << QByteArray("g:1-2-1234567890123") << false;
+        QTest::newRow("an id with a letter") << QByteArray("g:1-2-7a") << false;
+        QTest::newRow("a part of 5 digits") << QByteArray("g:00001-2-7") << false;
+        QTest::newRow("a total of 5 digits") << QByteArray("g:1-00002-7") << false;
+        QTest::newRow("a part of a letter") << QByteArray("g:x-2-7") << false;
+        QTest::newRow("a total of a letter") << QByteArray("g:1-x-7") << false;
+        QTest::newRow("part 0") << QByteArray("g:0-2-7") << false;
+        QTest::newRow("a part past its total") << QByteArray("g:3-2-7") << false;
+        QTest::newRow("one dash") << QByteArray("g:1-2") << false;
+        QTest::newRow("a group's shape in another field") << QByteArray("s:1-2-7") << false;
+    }
+
+    void tagGroupFields()
+    {
+        QFETCH(QByteArray, fields);
+        QFETCH(bool, part);
+        LineStore store;
+        insertLines(store, {tag(fields) + nmea("GPTXT,01,01,01,x")});
+        const CheckReport report = checkLines(store, {{QStringLiteral("g.nmea"), 1}});
+        QCOMPARE(report.groupWarnings, part ? 1 : 0);
         QCOMPARE(report.errorLines, 0);
     }
 
