@@ -40,9 +40,14 @@ private slots:
         QTest::newRow("a name past ASCII") << QByteArray("4242 mini\xe7om\n") << qint64(4242) << QString();
         QTest::newRow("no name on the line, Qt's on the next")
             << QByteArray("4242 \nquarvel\n") << qint64(4242) << QStringLiteral("quarvel");
+        QTest::newRow("every digit in the pid") << QByteArray("1234567890\n") << qint64(1234567890) << QString();
         QTest::newRow("the largest pid") << QByteArray("2147483647\n") << qint64(2147483647) << QString();
+        QTest::newRow("letters straight after the pid are no name")
+            << QByteArray("4242abc root\n") << qint64(4242) << QString();
+        QTest::newRow("a name with DEL") << QByteArray("4242 mini\x7f" "com\n") << qint64(4242) << QString();
         QTest::newRow("four digits, no NUL: text") << QByteArray("4242") << qint64(4242) << QString();
         QTest::newRow("old UUCP's binary pid") << QByteArray("\x92\x10\x00\x00", 4) << qint64(4242) << QString();
+        QTest::newRow("old UUCP's binary pid 1") << QByteArray("\x01\x00\x00\x00", 4) << qint64(1) << QString();
         QTest::newRow("a binary pid whose bytes read as digits")
             << QByteArray("12\x00\x00", 4) << qint64(0x3231) << QString();
     }
@@ -65,6 +70,7 @@ private slots:
         QTest::newRow("a name, no pid") << QByteArray("minicom\n");
         QTest::newRow("pid 0") << QByteArray("0000000000\n");
         QTest::newRow("one past the largest pid") << QByteArray("2147483648\n");
+        QTest::newRow("the largest pid and a digit more") << QByteArray("21474836470\n");
         QTest::newRow("a number far past any pid") << QByteArray("99999999999999999999999\n");
         QTest::newRow("a binary pid 0") << QByteArray("\x00\x00\x00\x00", 4);
         QTest::newRow("a negative binary pid") << QByteArray("\x00\x00\x00\x80", 4);
