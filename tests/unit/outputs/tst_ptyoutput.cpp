@@ -5,11 +5,10 @@
 #include "common/systemerror.h"
 #include "outputs/ptyoutput.h"
 #include "serial/linesettings.h"
+#include "support/restuse.h"
 #include "support/timeout.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHash>
 #include <QFile>
 #include <QFileInfo>
@@ -19,13 +18,11 @@
 #include <QTimer>
 
 #include <atomic>
-#include <limits>
 #include <memory>
 #include <numeric>
 #include <thread>
 
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -37,6 +34,9 @@ using quarvel::Error;
 using quarvel::LineSettings;
 using quarvel::PtyOutput;
 using quarvel::test::kTimeoutMs;
+using quarvel::test::RestUse;
+using quarvel::test::systemCalls;
+using quarvel::test::useOverBeats;
 
 namespace {
 
@@ -101,20 +101,6 @@ public:
 
     mutable int looks = 0;
 };
-
-// The reads and writes this process has asked of the system so far.
-qint64 systemCalls()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return -1;
-    qint64 calls = 0;
-    for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("syscr:") || line.startsWith("syscw:"))
-            calls += line.mid(6).trimmed().toLongLong();
-    }
-    return calls;
-}
 
 QByteArray numberedLine(int number, qsizetype size)
 {
@@ -420,65 +406,54 @@ private slots:
         }
     }
 
-    // A port with nothing to send waits quietly, with a reader and after it has gone: while
-    // a few beats go by, it asks next to nothing of the system and takes no processor.
+    // A port with nothing to send waits quietly, with a reader and after it has gone.
     void aPortAtRestWaitsQuietly()
     {
         if (systemCalls() < 0)
             QSKIP("This system does not count a process's reads and writes (/proc/self/io).");
         PtyOutput output(link(QStringLiteral("rest")), 9600);
-        int beats = 0;
-        QTimer beat;
-        beat.setInterval(10);
-        connect(&beat, &QTimer::timeout, this, [&beats] { ++beats; });
-        beat.start();
-        // The reads and writes, and the processor's time as a share of the time gone by.
-        struct Use
-        {
-            qint64 calls = std::numeric_limits<qint64>::max();
-            double processor = 1;
-        };
-        const auto overBeats = [&] {
-            const qint64 calls = systemCalls();
-            const std::clock_t processor = std::clock();
-            QElapsedTimer time;
-            time.start();
-            // The program's own loop, which runs whatever is ready as soon as it is.
-            QEventLoop loop;
-            const int from = beats;
-            const QMetaObject::Connection enough = connect(&beat, &QTimer::timeout, &loop, [&] {
-                if (beats >= from + 5)
-                    loop.quit();
-            });
-            QTimer::singleShot(kTimeoutMs, &loop, [&loop] { loop.exit(1); });
-            const bool beaten = loop.exec() == 0;
-            disconnect(enough);
-            if (!beaten)
-                return Use{};
-            return Use{systemCalls() - calls,
-                       double(std::clock() - processor) / CLOCKS_PER_SEC / (double(time.nsecsElapsed()) / 1e9)};
-        };
         // A line longer than the terminal holds, which goes out as the reader makes room.
         auto reader = std::make_unique<Reader>(output.link());
         output.send(numberedLine(1, 100000));
         QTRY_COMPARE_WITH_TIMEOUT(reader->readNow(), numberedLine(1, 100000), kTimeoutMs);
-        Use use = overBeats();
-        QVERIFY2(use.calls < 20 && use.processor < 0.5,
-                 qPrintable(QStringLiteral("with a reader: %1 calls, %2 of a processor").arg(use.calls).arg(use.processor)));
+        RestUse use = useOverBeats();
+        QVERIFY2(use.quiet(), qPrintable(QStringLiteral("with a reader: %1 calls, %2 of a processor").arg(use.calls).arg(use.processor)));
         reader.reset();
         QTRY_COMPARE_WITH_TIMEOUT(output.state(), QStringLiteral("pty %1 (sem leitor)").arg(output.link()), kTimeoutMs);
-        use = overBeats();
-        QVERIFY2(use.calls < 20 && use.processor < 0.5,
-                 qPrintable(QStringLiteral("without: %1 calls, %2 of a processor").arg(use.calls).arg(use.processor)));
+        use = useOverBeats();
+        QVERIFY2(use.quiet(), qPrintable(QStringLiteral("without: %1 calls, %2 of a processor").arg(use.calls).arg(use.processor)));
     }
 
-    // With nobody reading, nothing waits for the end.
+    // With nobody reading, nothing waits for the end: neither with no reader at all nor
+    // with one that has just gone, before the port has heard of it.
     void theEndWithoutAReaderWaitsForNothing()
     {
         PtyOutput output(link(QStringLiteral("alone")), 9600);
         output.send("$A\r\n");
         output.finish();
         QVERIFY(output.drained());
+
+        PtyOutput left(link(QStringLiteral("just-left")), 9600);
+        auto reader = std::make_unique<Reader>(left.link());
+        left.send(numberedLine(1, 100000));
+        reader.reset();
+        left.finish();
+        QVERIFY(left.drained());
+        QCOMPARE(left.state(), QStringLiteral("pty %1 (sem leitor)").arg(left.link()));
+    }
+
+    // A reader that leaves in the middle of a line: the next reader starts with a line of
+    // its own time, not what was left of the old one.
+    void theNextReaderStartsWithANewLine()
+    {
+        PtyOutput output(link(QStringLiteral("cut")), 9600);
+        auto reader = std::make_unique<Reader>(output.link());
+        output.send(numberedLine(1, 100000));
+        reader.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), QStringLiteral("pty %1 (sem leitor)").arg(output.link()), kTimeoutMs);
+        reader = std::make_unique<Reader>(output.link());
+        output.send("$NEW\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(reader->readNow(), QByteArray("$NEW\r\n"), kTimeoutMs);
     }
 
     // A program this one starts gets none of the port's descriptors: one there would keep

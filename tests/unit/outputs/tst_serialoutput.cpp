@@ -5,6 +5,7 @@
 #include "outputs/serialoutput.h"
 #include "support/privatedev.h"
 #include "support/ptydevice.h"
+#include "support/restuse.h"
 #include "support/timeout.h"
 
 #include <QFile>
@@ -18,6 +19,7 @@ using quarvel::SerialTarget;
 using quarvel::test::kTimeoutMs;
 using quarvel::test::PrivateDev;
 using quarvel::test::PtyDevice;
+using quarvel::test::useOverBeats;
 
 class TestSerialOutput : public QObject
 {
@@ -63,7 +65,7 @@ private slots:
         QCOMPARE(device.received(), sent);
     }
 
-    // Pulled, the device is looked for every second; why it is not back yet is told once,
+    // Pulled, the device is looked for every second, quietly; why it is not back yet is told once,
     // and told again after it has come back and gone once more. Back, it gets the lines.
     void aPulledDeviceIsToldOnceAndComesBack()
     {
@@ -83,6 +85,8 @@ private slots:
             QCOMPARE(output.state(), QStringLiteral("serial %1 a 4800 bit/s (ausente)").arg(link));
             output.send("$LOST\r\n");
             QTRY_COMPARE_WITH_TIMEOUT(toldWhy().size(), pull, kTimeoutMs);
+            // Looked for once a second, not at every turn of the loop.
+            QVERIFY(useOverBeats().quiet());
 
             device = std::make_unique<PtyDevice>();
             QVERIFY(QFile::remove(link));
