@@ -20,6 +20,7 @@ is listed in an equivalents file and not counted; the others are real gaps.
   tools/dev mutate run    --commit main --rooms replay --per-room 50 --workers 3 --out run.jsonl
   tools/dev mutate report run.jsonl --equivalent tools/mutation-equivalents/*.txt
   tools/dev mutate apply  src/nmea/sentence.cpp:120:9:relational run.jsonl [--revert]
+  tools/dev mutate run    --per-room 0 --survivors-of run.jsonl --out again.jsonl
 
 Scratch worktrees are made under --scratch (default build/mutate/mut-N, inside the build
 folder git ignores) from the commit measured; nothing else is touched. Each worker
@@ -434,12 +435,22 @@ def command_run(args):
     chosen = []
     rng = random.Random(args.seed)
     done = set()
+    # Again, at another commit, only what survived a measure: the mutants whose keys (their
+    # place and change) a results file records as survivors, where the text still holds them.
+    again = None
+    if args.survivors_of:
+        again = set()
+        for name in args.survivors_of:
+            with open(name) as f:
+                again |= {json.loads(l)["key"] for l in f if l.strip() and json.loads(l)["outcome"] == "survived"}
     if args.out and os.path.exists(args.out) and args.resume:
         with open(args.out) as f:
             done = {json.loads(l)["key"] for l in f if l.strip()}
     for room, ms in list_mutants(rooms, workers[0].tree).items():
         if args.only:
             ms = [m for m in ms if any(fnmatch.fnmatch(m.path, p) for p in args.only.split(","))]
+        if again is not None:
+            ms = [m for m in ms if m.key in again]
         sample = ms if args.per_room <= 0 or len(ms) <= args.per_room else rng.sample(ms, args.per_room)
         chosen.extend((room, m) for m in sample if m.key not in done)
     print(f"{len(chosen)} mutants to try", flush=True)
@@ -542,6 +553,8 @@ def main():
     p.add_argument("--timeout", type=int, default=240, help="seconds for each stage of a mutant's tests")
     p.add_argument("--scratch", default=str(ROOT / "build" / "mutate" / "mut"))
     p.add_argument("--out")
+    p.add_argument("--survivors-of", nargs="*", help="results files: try again only the mutants they record as "
+                   "survivors (the tests have grown since)")
     p.add_argument("--resume", action="store_true", help="skip the mutants already in --out")
     p.add_argument("--no-confirm", action="store_true", help="do not rerun survivors against the whole suite")
     p.set_defaults(func=command_run)
