@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -223,13 +224,12 @@ private slots:
     {
         QTest::addColumn<int>("given");
         QTest::addColumn<QByteArray>("told");
-        QTest::newRow("within the bound") << int(ErrorWriter::kKeptNotices) << QByteArray();
+        // The first 100 waiting notices are kept, as the manual says.
+        QTest::newRow("within the bound") << 100 << QByteArray();
         QTest::newRow("one past the bound")
-            << int(ErrorWriter::kKeptNotices) + 1
-            << QByteArray("test: 1 aviso omitido: a saída de erro padrão não tinha espaço.");
+            << 101 << QByteArray("test: 1 aviso omitido: a saída de erro padrão não tinha espaço.");
         QTest::newRow("thousands past the bound")
-            << int(ErrorWriter::kKeptNotices) + 2500
-            << QByteArray("test: 2.500 avisos omitidos: a saída de erro padrão não tinha espaço.");
+            << 2600 << QByteArray("test: 2.500 avisos omitidos: a saída de erro padrão não tinha espaço.");
     }
     void noticesPastTheBoundAreCountedAndTold()
     {
@@ -244,7 +244,7 @@ private slots:
             writer.notice(numbered("aviso ", k));
 
         QByteArrayList expected;
-        for (int k = 0; k < ErrorWriter::kKeptNotices; ++k)
+        for (int k = 0; k < std::min(given, 100); ++k)
             expected.append(numbered("aviso ", k).chopped(1));
         if (!told.isEmpty())
             expected.append(told);
@@ -349,6 +349,21 @@ private slots:
         QCOMPARE(lines[0], QByteArray("Não foi possível preparar os sinais de parada"));
         QCOMPARE(lines[1], QByteArray("de outra thread"));
         QVERIFY2(lines[2].contains("QObject::connect"), lines[2].constData());
+    }
+
+    // A writer that never took Qt's messages leaves their handler as it found it.
+    void aWriterThatTookNoMessagesLeavesTheirHandler()
+    {
+        StalledPipe pipe;
+        QVERIFY(pipe.isValid());
+        g_caught.clear();
+        const QtMessageHandler before = qInstallMessageHandler(catchMessage);
+        {
+            ErrorWriter writer("test", pipe.writeEnd());
+        }
+        qWarning("depois");
+        qInstallMessageHandler(before);
+        QCOMPARE(g_caught, QByteArrayList{"depois"});
     }
 
     // From a thread other than the writer's, with the pipe full: the call returns, and
