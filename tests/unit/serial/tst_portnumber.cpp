@@ -181,6 +181,10 @@ private slots:
                     {{"idVendor", "1546"}, {"idProduct", "01a8"}});
         dir.addNode(QStringLiteral("ttyS0"));
         dir.setUartType(QStringLiteral("ttyS0"), 4);
+        // A built-in UART's device in sysfs has no USB device above it, and says nothing.
+        const QString uart = dir.sysPath() + QStringLiteral("/devices/platform/serial8250");
+        QVERIFY(QDir().mkpath(uart));
+        QVERIFY(QFile::link(uart, dir.sysPath() + QStringLiteral("/class/tty/ttyS0/device")));
         QVERIFY(QDir().mkpath(dir.devPath() + QStringLiteral("/serial/by-id")));
         const QString byId = dir.devPath() + QStringLiteral("/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_"
                                                             "Controller_A1B2C3-if00-port0");
