@@ -238,6 +238,11 @@ private slots:
         QTest::newRow("names across the bound") << "serial" << QByteArray(300, '\x1b')
                                                 << "1 = %1/ttyUSB0 (Acme Cabo, nº de série " + QStringLiteral("<ESC>").repeated(12)
                 + ellipsis + ")";
+        // A sysfs attribute is a page at most: past it nothing is read, here the last
+        // character's second byte, so what was read is no UTF-8 and shows as Latin-1.
+        QTest::newRow("a string past a page is read to the page")
+            << "manufacturer" << "\xc3\xa9" + QByteArray(4093, 'M') + "\xc3\xa9"
+            << "1 = %1/ttyUSB0 (" + QString::fromLatin1("\xc3\xa9") + QString(62, u'M') + ellipsis + " Cabo, nº de série S1)";
         QTest::newRow("a character past the BMP across the bound")
             << "product" << QByteArray(63, 'x') + "\xf0\x9f\x92\x80"
             << "1 = %1/ttyUSB0 (Acme " + QString(63, u'x') + ellipsis + ", nº de série S1)";
