@@ -96,6 +96,9 @@ private slots:
         QTest::newRow("ISO prefix, fraction and Z") << "2014-08-01T00:00:00.316000Z " + kGsa << "prefix 1406851200316, by prefix";
         QTest::newRow("ISO prefix without a zone is UTC") << "2023-11-14T22:13:20.1 " + kGsa << "prefix 1700000000100, by prefix";
         QTest::newRow("ISO prefix, -03:00") << "2023-11-14T19:13:20-03:00 " + kGsa << "prefix 1700000000000, by prefix";
+        QTest::newRow("ISO prefix, +00:00") << "2023-11-14T22:13:20+00:00 " + kGsa << "prefix 1700000000000, by prefix";
+        QTest::newRow("ISO prefix, +23:59") << "2023-11-14T22:13:20+23:59 " + kGsa << "prefix 1699913660000, by prefix";
+        QTest::newRow("a prefix before a lone $") << QByteArray("1700000000 $") << "prefix 1700000000000, by prefix";
         QTest::newRow("ISO prefix, +0130, a tab") << "2023-11-14T23:43:20.250+0130\t" + kGsa << "prefix 1700000000250, by prefix";
         QTest::newRow("prefix, then tag: the tag wins") << "1600000000 " + tag("c:1700000000") + kAis
                                                         << "tag 1700000000000, prefix 1600000000000, by tag";
@@ -151,6 +154,24 @@ private slots:
         QTest::newRow("ISO prefix, 30 February") << "2023-02-30T22:13:20Z " + kGsa;
         QTest::newRow("ISO prefix, 24 hours") << "2023-11-14T24:13:20Z " + kGsa;
         QTest::newRow("ISO prefix, a zone of one digit") << "2023-11-14T22:13:20+3 " + kGsa;
+        QTest::newRow("prefix of 11 digits") << "17000000000 " + kGsa;
+        QTest::newRow("prefix, a letter for the space") << "1700000000x" + kGsa;
+        QTest::newRow("ISO prefix, a slash for the first dash") << "2023/11-14T22:13:20Z " + kGsa;
+        QTest::newRow("ISO prefix, a point for the last colon") << "2023-11-14T22:13.20Z " + kGsa;
+        QTest::newRow("ISO prefix, a letter in the year") << "2O23-11-14T22:13:20Z " + kGsa;
+        QTest::newRow("ISO prefix, a letter in the hour") << "2023-11-14Tx2:13:20Z " + kGsa;
+        QTest::newRow("ISO prefix, minute 60") << "2023-11-14T22:60:20Z " + kGsa;
+        QTest::newRow("ISO prefix, second 60") << "2023-11-14T22:13:60Z " + kGsa;
+        QTest::newRow("ISO prefix, a point without decimals") << "2023-11-14T22:13:20.Z " + kGsa;
+        QTest::newRow("ISO prefix, a zone of 24 hours") << "2023-11-14T22:13:20+24:00 " + kGsa;
+        QTest::newRow("ISO prefix, a zone of 60 minutes") << "2023-11-14T22:13:20+01:60 " + kGsa;
+        // A line that ends within its logger's time has no sentence after it.
+        QTest::newRow("a Unix time alone") << QByteArray("1700000000");
+        QTest::newRow("a Unix time with decimals alone") << QByteArray("1700000000.5");
+        QTest::newRow("a Unix time and its space alone") << QByteArray("1700000000 ");
+        QTest::newRow("an ISO date alone") << QByteArray("2023-11-14");
+        QTest::newRow("an ISO time alone") << QByteArray("2023-11-14T22:13:20");
+        QTest::newRow("an ISO time and its zone's hours alone") << QByteArray("2023-11-14T22:13:20+01");
         QTest::newRow("ISO prefix, a space for the T") << "2023-11-14 22:13:20Z " + kGsa;
     }
 
