@@ -172,6 +172,7 @@ private slots:
         QTest::newRow("an ISO date alone") << QByteArray("2023-11-14");
         QTest::newRow("an ISO time alone") << QByteArray("2023-11-14T22:13:20");
         QTest::newRow("an ISO time and its zone's hours alone") << QByteArray("2023-11-14T22:13:20+01");
+        QTest::newRow("an address alone") << QByteArray("$GPRMC");
         QTest::newRow("ISO prefix, a space for the T") << "2023-11-14 22:13:20Z " + kGsa;
     }
 
@@ -292,6 +293,8 @@ private slots:
         QTest::newRow("ISO prefix") << "2014-08-01T00:00:00.183000Z " + nmea("HEHDT,218.53,T") << "" << "";
         QTest::newRow("ISO prefix, no checksum") << QByteArray("2014-08-01T00:00:00.316000Z $GPZDA,000000,01,08,2014,7")
                                                  << "sem a soma de verificação “*hh” no fim" << "";
+        QTest::newRow("a byte outside ASCII in a tag block") << tag("s:r\x01") + kAis
+                                                             << "byte 0x01, fora do ASCII imprimível, na coluna 5" << "";
         QTest::newRow("Unix prefix, a byte told by its column in the line") << QByteArray("1700000000 $GPTXT,\x01*00")
                                                                             << "byte 0x01, fora do ASCII imprimível, na "
                                                                                "coluna 19; soma de verificação *00, mas a "
@@ -378,6 +381,19 @@ private slots:
                                                           << QStringList{"A única linha é uma sentença NMEA 0183 válida."};
         QTest::newRow("a total of a letter is no part") << QList<QByteArray>{ais("AIVDM,B,1,5,A,5,0")}
                                                         << QStringList{"A única linha é uma sentença NMEA 0183 válida."};
+        QTest::newRow("messages left without their last parts, told by their lines")
+            << QList<QByteArray>{ais("AIVDM,2,1,1,A,5,0"), ais("AIVDM,2,1,2,A,5,0"), ais("AIVDM,2,1,3,A,5,0"),
+                                 ais("AIVDM,2,1,4,A,5,0"), ais("AIVDM,2,1,5,A,5,0")}
+            << QStringList{"Linha 1 de “a.nmea”: aviso, falta a parte 2 da mensagem de 2 partes.",
+                           "Linha 2 de “a.nmea”: aviso, falta a parte 2 da mensagem de 2 partes.",
+                           "Linha 3 de “a.nmea”: aviso, falta a parte 2 da mensagem de 2 partes.",
+                           "Linha 4 de “a.nmea”: aviso, falta a parte 2 da mensagem de 2 partes.",
+                           "Linha 5 de “a.nmea”: aviso, falta a parte 2 da mensagem de 2 partes.",
+                           "Linhas com erro: 0 de 5.",
+                           "Avisos: 5 (sentenças com mais de 82 caracteres: 0; mensagens em partes incompletas ou fora de "
+                           "ordem: 5)."};
+        QTest::newRow("a type of other than letters is no part") << QList<QByteArray>{ais("AIVD1,2,1,5,A,5,0")}
+                                                                 << QStringList{"A única linha é uma sentença NMEA 0183 válida."};
         QTest::newRow("a part past its total is no part") << QList<QByteArray>{ais("AIVDM,2,3,5,A,5,0")}
                                                           << QStringList{"A única linha é uma sentença NMEA 0183 válida."};
         QTest::newRow("two messages interleaved, told apart by their sequence ids")
@@ -457,6 +473,34 @@ private slots:
         QCOMPARE(report.errorLines, 1);
         QCOMPARE(report.warnings(), 1);
         QCOMPARE(report.comments, 2);
+    }
+
+    // Lines of any two kinds the summary counts make no log of valid sentences alone.
+    void theSummaryCountsTwoKinds_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QString>("errors");
+        const QByteArray bad("$GPGSA,A*00");
+        const QByteArray prefixed = "1700000000 " + kGsa;
+        const QByteArray tagged = tag("c:1700000000") + kAis;
+        QTest::newRow("an error and a long sentence") << QList<QByteArray>{bad, nmea("PSRF," + QByteArray(80, 'x'))}
+                                                      << "Linhas com erro: 1 de 2.";
+        QTest::newRow("an error and a comment") << QList<QByteArray>{bad, "# c"} << "Linhas com erro: 1 de 2.";
+        QTest::newRow("a comment and a logger's time") << QList<QByteArray>{"# c", prefixed} << "Linhas com erro: 0 de 2.";
+        QTest::newRow("a logger's time and a tag block") << QList<QByteArray>{prefixed, tagged} << "Linhas com erro: 0 de 2.";
+        QTest::newRow("a tag block and a hub's time")
+            << QList<QByteArray>{tagged, "!AIVDM,1,1,,A,403Ovl@000Htt<tSF0l4Q@100`Pq,0*28,1325394060"}
+            << "Linhas com erro: 0 de 2.";
+    }
+
+    void theSummaryCountsTwoKinds()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QString, errors);
+        LineStore store;
+        insertLines(store, lines);
+        const CheckReport report = checkLines(store, {{QStringLiteral("k.nmea"), 2}});
+        QCOMPARE(report.messages.filter(QStringLiteral("Linhas com erro: ")), QStringList{errors});
     }
 
     // A hub's fields after the checksum are counted apart, as the times before a sentence are.

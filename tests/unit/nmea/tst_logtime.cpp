@@ -61,6 +61,8 @@ private slots:
             << QList<QByteArray>{rmc("120000"), nmea("PGRMC,120001,A"), nmea("GPTXT,120002,01,01,01"),
                                  "!AIVDM,1,1,,A,120003,0*00", "$GPRMC,120004 no fields", rmc("120005")}
             << "0+5@0 5+1@5000" << 6000;
+        QTest::newRow("a sentence without its checksum still tells the time")
+            << QList<QByteArray>{rmc("120000"), QByteArray("$GPRMC,120001,A,,,,,,,,,,")} << "0+1@0 1+1@1000" << 2000;
         QTest::newRow("a broken checksum still tells the time")
             << QList<QByteArray>{rmc("120000"), QByteArray("$GPRMC,120001,A,,,,,,,,,,*00")} << "0+1@0 1+1@1000" << 2000;
         QTest::newRow("one epoch") << QList<QByteArray>{kGsv1, rmc("120000"), kGsv2} << "0+3@0" << 1000;
@@ -305,6 +307,9 @@ private slots:
         QTest::newRow("lower-case checksum") << QByteArray("$GPGGA,120000,,,,,0,00,,,,,,,h*0d") << "";
         QTest::newRow("82 with its CR LF") << nmea("GPTXT," + QByteArray(80 - 10, 'x')) << "";
         QTest::newRow("83 with its CR LF: the length is a warning") << nmea("GPTXT," + QByteArray(81 - 10, 'x')) << "";
+        QTest::newRow("a lower-case a in the checksum") << QByteArray("$GPTXT,01,01,01,4*7a") << "";
+        QTest::newRow("a lower-case f in the checksum") << QByteArray("$GPTXT,01,01,01,1*7f") << "";
+        QTest::newRow("a space and a tilde are printable") << nmea("GPTXT,01,01,01,a b~") << "";
         QTest::newRow("empty") << QByteArray() << "linha vazia";
         QTest::newRow("no start") << QByteArray("GPGGA,120000") << "não começa com “$” nem com “!”; sem a soma de verificação “*hh” no fim";
         QTest::newRow("no start, a checksum") << QByteArray("GPGGA,120000*79")
@@ -312,6 +317,10 @@ private slots:
         QTest::newRow("wrong checksum") << QByteArray("$GPGGA,120000,,,,,0,00,,,,,,,*56")
                                         << "soma de verificação *56, mas a dos caracteres é *65";
         QTest::newRow("no checksum") << QByteArray("$GPGGA,120000,,,,,0,00,,,,,,,") << "sem a soma de verificação “*hh” no fim";
+        QTest::newRow("a checksum alone") << QByteArray("*00") << "não começa com “$” nem com “!”";
+        QTest::newRow("a checksum alone, not that of nothing") << QByteArray("*03")
+                                                               << "não começa com “$” nem com “!”; soma de verificação *03, mas "
+                                                                  "a dos caracteres é *00";
         QTest::newRow("checksum of one digit") << QByteArray("$GPGGA,120000,,,,,0,00,,,,,,,*6")
                                                << "sem a soma de verificação “*hh” no fim";
         QTest::newRow("checksum not hex") << QByteArray("$GPGGA,120000,,,,,0,00,,,,,,,*6G")
