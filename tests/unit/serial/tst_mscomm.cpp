@@ -101,6 +101,45 @@ void race()
 // fchmod fails with this error number the next time, then works again.
 std::atomic<int> g_fchmodFailure{0};
 
+// Another program writes a file at a lock path as Qt SerialPort sets the line up, after
+// the lock check: at the next terminal-settings call once g_plantArmed is set, a file of
+// g_plantedBytes at g_plantedPath, readable by its owner only, and given to g_plantedOwner
+// where that is not -1. g_plantFailed says when it could not be done.
+std::atomic<bool> g_plantArmed{false};
+std::atomic<bool> g_plantFailed{false};
+QByteArray g_plantedPath;
+QByteArray g_plantedBytes;
+uid_t g_plantedOwner = uid_t(-1);
+
+void plant()
+{
+    const int fd = ::open(g_plantedPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        g_plantFailed = true;
+        return;
+    }
+    if (::write(fd, g_plantedBytes.constData(), size_t(g_plantedBytes.size())) != g_plantedBytes.size()
+        || (g_plantedOwner != uid_t(-1) && ::fchown(fd, g_plantedOwner, gid_t(-1)) != 0))
+        g_plantFailed = true;
+    ::close(fd);
+}
+
+// Other programs that come and go at the port's lock path: after each unlink() in
+// g_racedFolder, while g_relocksLeft lasts, a new lock file of g_relockBytes (an ended
+// program's) is written at g_racedPath.
+std::atomic<int> g_relocksLeft{0};
+QByteArray g_relockBytes;
+
+void relock()
+{
+    const int fd = ::open(g_racedPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        if (::write(fd, g_relockBytes.constData(), size_t(g_relockBytes.size())) != g_relockBytes.size())
+            g_relocksLeft = -1;
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 // Reached before the C library's by every call in this program, Qt's too.
@@ -126,6 +165,8 @@ extern "C" int unlink(const char *path) noexcept
     if (g_raceArmed.load(std::memory_order_acquire) && g_raceAt == RaceAt::Removal
         && QByteArrayView(path).startsWith(g_racedFolder) && g_raceArmed.exchange(false))
         race();
+    if (g_relocksLeft.load() > 0 && QByteArrayView(path).startsWith(g_racedFolder) && g_relocksLeft.fetch_sub(1) > 0)
+        relock();
     errno = error;
     return result;
 }
@@ -145,6 +186,8 @@ extern "C" int tcsetattr(int fd, int action, const termios *settings)
 {
     using Real = int (*)(int, int, const termios *);
     static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "tcsetattr"));
+    if (g_plantArmed.exchange(false))
+        plant();
     if (g_tcsetattrUntilFailure.load() > 0 && g_tcsetattrUntilFailure.fetch_sub(1) == 1) {
         errno = EINVAL;
         return -1;
@@ -411,15 +454,35 @@ private slots:
     void aPortAnotherProgramHoldsIsBusy_data()
     {
         QTest::addColumn<QString>("holder");
-        QTest::newRow("held with flock(LOCK_EX)") << "flock";
-        QTest::newRow("held with flock(LOCK_SH)") << "shared flock";
-        QTest::newRow("held in exclusive mode (TIOCEXCL)") << "exclusive";
-        QTest::newRow("held by another port component") << "component";
+        // What kept an earlier opening of the same component from the port: "lock", a
+        // running program's lock file that named it; "fifo", a FIFO at the lock's path.
+        QTest::addColumn<QString>("earlier");
+        QTest::newRow("held with flock(LOCK_EX)") << "flock" << "";
+        QTest::newRow("held with flock(LOCK_SH)") << "shared flock" << "";
+        QTest::newRow("held in exclusive mode (TIOCEXCL)") << "exclusive" << "";
+        QTest::newRow("held by another port component") << "component" << "";
+        QTest::newRow("held with flock(LOCK_EX), after a lock file that named its holder") << "flock" << "lock";
+        QTest::newRow("held with flock(LOCK_EX), after a FIFO at the lock's path") << "flock" << "fifo";
     }
     void aPortAnotherProgramHoldsIsBusy()
     {
         QFETCH(QString, holder);
+        QFETCH(QString, earlier);
         Rig rig;
+        // The earlier refusal's holder and reason are its own, never this one's.
+        if (!earlier.isEmpty()) {
+            const QString lockPath = rig.dir.lockPath() + QStringLiteral("/LCK..ttyUSB0");
+            if (earlier == u"lock") {
+                QFile lock(lockPath);
+                QVERIFY(lock.open(QIODevice::WriteOnly));
+                lock.write(QByteArray::number(QCoreApplication::applicationPid()) + " minicom root\n");
+            } else {
+                QVERIFY(::mkfifo(QFile::encodeName(lockPath).constData(), 0644) == 0);
+            }
+            rig.comm.setCommPort(1);
+            QVERIFY_THROWS_EXCEPTION(Error, rig.comm.setPortOpen(true));
+            QVERIFY(QFile::remove(lockPath));
+        }
         std::optional<OtherOpening> other;
         std::optional<MSComm> component;
         if (holder == u"component") {
@@ -430,9 +493,9 @@ private slots:
             other.emplace(rig.device.slavePath());
             QVERIFY(other->fd >= 0);
             if (holder == u"flock")
-                QVERIFY(::flock(other->fd, LOCK_EX) == 0);
+                QVERIFY(::flock(other->fd, LOCK_EX | LOCK_NB) == 0);
             else if (holder == u"shared flock")
-                QVERIFY(::flock(other->fd, LOCK_SH) == 0);
+                QVERIFY(::flock(other->fd, LOCK_SH | LOCK_NB) == 0);
             else
                 QVERIFY(::ioctl(other->fd, TIOCEXCL) == 0);
         }
@@ -639,6 +702,75 @@ private slots:
         QCOMPARE(lock.readAll(), bytes);
     }
 
+    // A lock file the user may not read, or an ended program's lock in a folder the user
+    // may not write, keeps the port closed with the file and the reason named, and the
+    // file stays. Root may do both: it looks at the port as nobody, the port and the
+    // folders open to all but the lock folder, which stays root's.
+    void aLockFileTheUserCannotHandleKeepsThePortClosed_data()
+    {
+        QTest::addColumn<bool>("readable"); // else: it may not be read
+        QTest::addColumn<QString>("says"); // %1 is the lock file, %2 the ended program's pid
+        QTest::newRow("another user's lock file")
+            << false << "o arquivo de bloqueio (lock) %1 não pôde ser lido: sem permissão de acesso";
+        QTest::newRow("an ended program's lock in a folder the user may not write")
+            << true
+            << "o arquivo de bloqueio (lock) %1 é de um programa que já terminou (processo %2), mas não pôde ser "
+               "removido: sem permissão de acesso";
+    }
+    void aLockFileTheUserCannotHandleKeepsThePortClosed()
+    {
+        QFETCH(bool, readable);
+        QFETCH(QString, says);
+        Rig rig;
+        const qint64 ended = endedPid();
+        const QString lockPath = rig.dir.lockPath() + QStringLiteral("/LCK..ttyUSB0");
+        const QByteArray bytes = QByteArray::number(ended).rightJustified(10, ' ') + '\n';
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(bytes);
+        lock.close();
+        QVERIFY(lock.setPermissions(readable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther
+                                             : QFile::ReadOwner | QFile::WriteOwner));
+
+        const bool root = ::geteuid() == 0;
+        const QByteArray slave = QFile::encodeName(rig.device.slavePath());
+        const QByteArray locks = QFile::encodeName(rig.dir.lockPath());
+        struct stat before{};
+        QVERIFY(::stat(slave.constData(), &before) == 0);
+        if (root) {
+            QVERIFY(::chmod(QFile::encodeName(QFileInfo(rig.dir.devPath()).path()).constData(), 0755) == 0);
+            QVERIFY(::chmod(slave.constData(), 0666) == 0);
+            QVERIFY(::seteuid(65534) == 0);
+        } else if (readable) {
+            QVERIFY(::chmod(locks.constData(), 0555) == 0);
+        } else {
+            QVERIFY(lock.setPermissions({}));
+        }
+        QString text;
+        try {
+            rig.comm.setCommPort(1);
+            rig.comm.setPortOpen(true);
+        } catch (const Error &error) {
+            text = error.text();
+        }
+        if (root) {
+            QVERIFY(::seteuid(0) == 0);
+            ::chmod(slave.constData(), before.st_mode & 07777);
+        } else {
+            ::chmod(locks.constData(), 0755);
+            lock.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+
+        QVERIFY(!rig.comm.PortOpen());
+        QCOMPARE(text, QStringLiteral("A porta 1 (%1/ttyUSB0) não pôde ser aberta: %2.")
+                           .arg(rig.dir.devPath(), says.replace(QStringLiteral("%1"), lockPath)
+                                                       .replace(QStringLiteral("%2"), QString::number(ended))));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readAll(), bytes);
+        QCOMPARE(QDir(rig.dir.lockPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("LCK..ttyUSB0")});
+    }
+
     void aStaleLockChangedAsItIsRemovedIsLookedAtAgain_data()
     {
         QTest::addColumn<bool>("racerLocks"); // the other program writes a lock of its own; else it only removes
@@ -708,6 +840,50 @@ private slots:
         QCOMPARE(stale.readAll(), racer);
     }
 
+    // Each time a stale lock is removed another ended program's takes its place: the
+    // path is looked at again, but a path that changed at each of four looks is taken
+    // for a held port.
+    void aLockPathThatKeepsChangingIsTakenForAHeldPort_data()
+    {
+        QTest::addColumn<int>("stale"); // ended programs' locks met one after the other
+        QTest::newRow("three ended programs' locks, one after the other") << 3;
+        QTest::newRow("four ended programs' locks, one after the other") << 4;
+    }
+    void aLockPathThatKeepsChangingIsTakenForAHeldPort()
+    {
+        QFETCH(int, stale);
+        Rig rig;
+        const QDir locks(rig.dir.lockPath());
+        const QString lockPath = locks.filePath(QStringLiteral("LCK..ttyUSB0"));
+        g_relockBytes = QByteArray::number(endedPid()).rightJustified(10, ' ') + '\n';
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(g_relockBytes);
+        lock.close();
+        g_racedFolder = QFile::encodeName(locks.path() + u'/');
+        g_racedPath = QFile::encodeName(lockPath);
+        g_relocksLeft = stale - 1;
+        const auto disarm = qScopeGuard([] { g_relocksLeft = 0; });
+
+        rig.comm.setCommPort(1);
+        QString text;
+        try {
+            rig.comm.setPortOpen(true);
+        } catch (const Error &error) {
+            text = error.text();
+        }
+        // Every one of them was met and removed.
+        QCOMPARE(g_relocksLeft.load(), 0);
+        QCOMPARE(locks.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        if (stale < 4) {
+            QCOMPARE(text, QString());
+            QVERIFY(rig.comm.PortOpen());
+            return;
+        }
+        QCOMPARE(text, QStringLiteral("A porta 1 (%1/ttyUSB0) está em uso por outro programa.").arg(rig.dir.devPath()));
+        QVERIFY(!rig.comm.PortOpen());
+    }
+
     void aPortThatFailsToOpenAfterItsLockIsTakenIsLeftFree_data()
     {
         QTest::addColumn<QString>("failure");
@@ -762,6 +938,44 @@ private slots:
         QVERIFY(!QFile::exists(qtLock));
         comm.setPortOpen(true);
         QVERIFY(comm.PortOpen());
+    }
+
+    // What another program writes at a lock path as the port opens is not quarvel's own
+    // lock file, even when it is the same user's, or starts with quarvel's pid: it stays
+    // exactly as it was written.
+    void aFileWrittenAtALockPathAsThePortOpensStaysAsItIs_data()
+    {
+        QTest::addColumn<bool>("otherUser"); // nobody's; else this user's
+        QTest::addColumn<QByteArray>("bytes"); // %1 is this program's pid
+        QTest::newRow("another user's file that starts with quarvel's pid") << true << QByteArray("%1\n");
+        QTest::newRow("a lock file of another program of the same user") << false << QByteArray("         1 minicom root\n");
+    }
+    void aFileWrittenAtALockPathAsThePortOpensStaysAsItIs()
+    {
+        QFETCH(bool, otherUser);
+        QFETCH(QByteArray, bytes);
+        if (otherUser && ::geteuid() != 0)
+            QSKIP("needs root, to give the file to another user");
+        Rig rig;
+        const QString path = rig.dir.lockPath() + QStringLiteral("/LCK..ttyUSB0");
+        g_plantedPath = QFile::encodeName(path);
+        g_plantedBytes = bytes.replace("%1", QByteArray::number(QCoreApplication::applicationPid()));
+        g_plantedOwner = otherUser ? uid_t(65534) : uid_t(-1);
+        g_plantFailed = false;
+        g_plantArmed = true;
+        const auto disarm = qScopeGuard([] { g_plantArmed = false; });
+        rig.open();
+        QVERIFY(rig.comm.PortOpen());
+        QVERIFY(!g_plantArmed);
+        QVERIFY(!g_plantFailed);
+
+        struct stat planted{};
+        QVERIFY(::stat(g_plantedPath.constData(), &planted) == 0);
+        QCOMPARE(planted.st_uid, otherUser ? uid_t(65534) : ::geteuid());
+        QCOMPARE(planted.st_mode & 07777, mode_t(0600));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), g_plantedBytes);
     }
 
     void aPulledCableIsReportedOnceAndClosesThePort()
