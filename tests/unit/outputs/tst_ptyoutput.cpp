@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -149,6 +150,21 @@ private slots:
         QCOMPARE(settings.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(0));
         QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
         QCOMPARE(settings.c_cc[VMIN], cc_t(1));
+    }
+
+    // Made as the system makes a serial device: still its maker's, in group dialout where
+    // there is one, and open to that group.
+    void theTerminalIsMadeLikeASerialDevice()
+    {
+        PtyOutput output(link(QStringLiteral("owned")), 4800);
+        struct stat port{};
+        QCOMPARE(::stat(QFile::encodeName(output.slavePath()).constData(), &port), 0);
+        QCOMPARE(port.st_uid, ::geteuid());
+        const group *dialout = ::getgrnam("dialout");
+        if (!dialout)
+            QSKIP("This machine has no group dialout.");
+        QCOMPARE(port.st_gid, dialout->gr_gid);
+        QCOMPARE(port.st_mode & 07777, mode_t(0660));
     }
 
     // What cannot be made is said, and nothing of it is left open or behind.
