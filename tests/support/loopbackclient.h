@@ -26,13 +26,30 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     }
-    ~LoopbackClient() { ::close(m_fd); }
+    ~LoopbackClient()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     LoopbackClient(const LoopbackClient &) = delete;
     LoopbackClient &operator=(const LoopbackClient &) = delete;
 
     bool connected() const { return m_connected; }
     // As nc -N does once its input has ended: nothing more to send, still reading.
     bool shutdownSending() { return ::shutdown(m_fd, SHUT_WR) == 0; }
+    // Bytes to the program, as a client that answers sends them.
+    bool send(const QByteArray &bytes)
+    {
+        return ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // Gone at once, with a reset rather than an orderly end.
+    void abort()
+    {
+        const linger now{1, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        ::close(m_fd);
+        m_fd = -1;
+    }
     // Reads what has arrived; whether the stream has ended.
     bool readAvailable()
     {

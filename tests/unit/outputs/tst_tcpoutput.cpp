@@ -3,6 +3,7 @@
 
 #include "outputs/tcpoutput.h"
 #include "support/loopbackclient.h"
+#include "support/restuse.h"
 #include "support/timeout.h"
 
 #include <QTest>
@@ -14,6 +15,7 @@ using quarvel::TcpOutput;
 using quarvel::TcpTarget;
 using quarvel::test::kTimeoutMs;
 using quarvel::test::LoopbackClient;
+using quarvel::test::useOverBeats;
 
 namespace {
 
@@ -97,6 +99,38 @@ private slots:
         output.finish();
         QTRY_VERIFY_WITH_TIMEOUT(client.readAvailable(), kTimeoutMs);
         QCOMPARE(client.received(), sent);
+    }
+
+    // What a client sends comes as it is. One that has said all it will still gets the
+    // lines, and is no reason to spin meanwhile; one that resets is told gone at once,
+    // without waiting for a line to fail on it.
+    void aClientsAnswerItsEndAndItsReset()
+    {
+        TcpOutput output(TcpTarget{QHostAddress(QHostAddress::LocalHost), 0});
+        QList<QByteArray> received;
+        QObject::connect(&output, &TcpOutput::received, this, [&received](const QByteArray &bytes) { received << bytes; });
+        QStringList notices;
+        QObject::connect(&output, &TcpOutput::notice, this, [&notices](const QString &text) { notices << text; });
+        const auto clients = connect(output, 2);
+        QCOMPARE(clients.size(), size_t(2));
+        LoopbackClient &answering = *clients[0];
+        QVERIFY(answering.send("$PQRV,\xff ok\r\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(received.join(), QByteArray("$PQRV,\xff ok\r\n"), kTimeoutMs);
+
+        QVERIFY(answering.shutdownSending());
+        QVERIFY(useOverBeats().quiet());
+        output.send("$A\r\n");
+        const auto readByAnswering = [&] {
+            answering.readAvailable();
+            return answering.received();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(readByAnswering(), QByteArray("$A\r\n"), kTimeoutMs);
+        QCOMPARE(received.join(), QByteArray("$PQRV,\xff ok\r\n"));
+        QVERIFY(!received.contains(QByteArray()));
+
+        clients[1]->abort();
+        QTRY_VERIFY_WITH_TIMEOUT(output.state().endsWith(QStringLiteral("(1 cliente)")), kTimeoutMs);
+        QVERIFY2(notices.last().endsWith(QStringLiteral(" saiu.")), qPrintable(notices.last()));
     }
 };
 
