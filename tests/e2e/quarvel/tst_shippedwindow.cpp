@@ -53,6 +53,22 @@ private slots:
         QVERIFY2(exitedWith(0), m_program.readAllStandardError().constData());
     }
 
+    // The desktop knows the window as quarvel's by its class, whatever the program's file
+    // is called: a copy under another name still matches its launcher and its icon.
+    void theWindowsClassIsQuarvelUnderAnyFileName()
+    {
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString copy = scratch.filePath(QStringLiteral("gps-sim"));
+        QVERIFY(QFile::copy(QStringLiteral(QUARVEL_BINARY), copy));
+        QVERIFY2(launch(nullptr, copy), qPrintable(m_program.readAllStandardError()));
+        const QString wmClass = run(QStringLiteral("xprop"), {QStringLiteral("-id"), m_window, QStringLiteral("WM_CLASS")});
+        QVERIFY2(wmClass.contains(QStringLiteral("\"gps-sim\", \"quarvel\"")), qPrintable(wmClass));
+        closeWindow();
+        QVERIFY(ends());
+        QVERIFY2(exitedWith(0), m_program.readAllStandardError().constData());
+    }
+
     // The device answers during a transfer, and the window shows it beside "Mensagem do
     // radar:", in the shipped program's own painting.
     void theDeviceAnswerShowsInTheWindow()
