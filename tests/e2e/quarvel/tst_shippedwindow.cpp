@@ -53,6 +53,19 @@ private slots:
         QVERIFY2(exitedWith(0), m_program.readAllStandardError().constData());
     }
 
+    // Nor an option of a single word: -widgetcount would have Qt count the widgets left
+    // at the end on standard error.
+    void qtsOneWordOptionsAreNotTaken()
+    {
+        QVERIFY2(launch(nullptr, QStringLiteral(QUARVEL_BINARY), {QStringLiteral("-widgetcount")}),
+                 qPrintable(m_program.readAllStandardError()));
+        closeWindow();
+        QVERIFY(ends());
+        const QByteArray said = m_program.readAllStandardError();
+        QVERIFY2(exitedWith(0), said.constData());
+        QVERIFY2(!said.contains("Widgets left"), said.constData());
+    }
+
     // The desktop knows the window as quarvel's by its class, whatever the program's file
     // is called: a copy under another name still matches its launcher and its icon.
     void theWindowsClassIsQuarvelUnderAnyFileName()
