@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QImage>
@@ -555,6 +556,26 @@ private slots:
         QTRY_COMPARE(label.text(), QStringLiteral("$GPRMC"));
         test::runEventLoopPasses();
         QCOMPARE(timerEvents, 1);
+    }
+
+    // However fast the captions come, the label makes its text at most about once a
+    // frame (16 ms), not once for each caption. The bound is taken from the time the
+    // burst took, so a loaded machine only loosens it.
+    void aBurstOfCaptionsIsShownAtMostOnceAFrame()
+    {
+        BytesLabel label(BytesLabel::Lines::One);
+        int timerEvents = 0;
+        EventCounter counter(QEvent::Timer, timerEvents);
+        label.installEventFilter(&counter);
+        QElapsedTimer burst;
+        burst.start();
+        for (int i = 1; i <= 200; ++i) {
+            label.setCaption("$RATTM," + QByteArray::number(i));
+            QCoreApplication::processEvents();
+        }
+        const qint64 bound = burst.elapsed() / 10 + 2;
+        QVERIFY2(timerEvents <= bound, qPrintable(QStringLiteral("%1 > %2").arg(timerEvents).arg(bound)));
+        QTRY_COMPARE(label.text(), QStringLiteral("$RATTM,200"));
     }
 
     // A label made wider shows more of a line that did not fit.
