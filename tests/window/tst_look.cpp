@@ -184,7 +184,9 @@ private slots:
         QVERIFY(rig.start());
         rig.tick();
         rig.device().write("$RATTM,01,2.5,045.0,T,0.5,090.0,T,3.1,12.0,N,ALVO,T,,*00\r\n");
+        // Each label makes its text at a frame of its own: the answer's may come first.
         QTRY_VERIFY(!control<BytesLabel>(rig.form(), "Label1")->text().isEmpty());
+        QTRY_VERIFY(!control<BytesLabel>(rig.form(), "Label3")->text().isEmpty());
         QTest::mouseClick(control<QPushButton>(rig.form(), "Command4"), Qt::LeftButton);
 
         const QImage window = rig.form().grab().toImage().convertToFormat(QImage::Format_RGB32);
