@@ -59,6 +59,7 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     int descriptor() const { return m_fd; }
+    void write(const QByteArray &bytes) { QCOMPARE(::write(m_fd, bytes.constData(), size_t(bytes.size())), bytes.size()); }
     void close()
     {
         if (m_fd >= 0)
@@ -353,6 +354,12 @@ private slots:
         output.send("$FRESH\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(reader.readNow(), QByteArray("$FRESH\r\n"), kTimeoutMs);
         QVERIFY(output.drained());
+
+        // A single byte comes on its own.
+        reader.write("!");
+        QTRY_COMPARE_WITH_TIMEOUT(received, QList<QByteArray>{"!"}, kTimeoutMs);
+        QCOMPARE(output.state(), QStringLiteral("pty %1").arg(output.link()));
+        received.clear();
 
         // A reader that sends as fast as it can, more than many wake-ups read: all of it
         // comes, in order, a byte of every value among it.
