@@ -125,6 +125,11 @@ private slots:
             return answering.received();
         };
         QTRY_COMPARE_WITH_TIMEOUT(readByAnswering(), QByteArray("$A\r\n"), kTimeoutMs);
+        // A line that waits in the output until the client reads it, and then nothing more.
+        const QByteArray longLine = numberedLine(1, 200000);
+        output.send(longLine);
+        QTRY_COMPARE_WITH_TIMEOUT(readByAnswering(), "$A\r\n" + longLine, kTimeoutMs);
+        QVERIFY(useOverBeats().quiet());
         QCOMPARE(received.join(), QByteArray("$PQRV,\xff ok\r\n"));
         QVERIFY(!received.contains(QByteArray()));
 
