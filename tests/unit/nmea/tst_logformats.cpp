@@ -475,32 +475,40 @@ private slots:
         QCOMPARE(report.comments, 2);
     }
 
-    // Lines of any two kinds the summary counts make no log of valid sentences alone.
+    // Lines of any two kinds the summary counts make no log of valid sentences alone, and
+    // each kind is counted from its first line.
     void theSummaryCountsTwoKinds_data()
     {
         QTest::addColumn<QList<QByteArray>>("lines");
-        QTest::addColumn<QString>("errors");
+        QTest::addColumn<QStringList>("summary");
         const QByteArray bad("$GPGSA,A*00");
         const QByteArray prefixed = "1700000000 " + kGsa;
         const QByteArray tagged = tag("c:1700000000") + kAis;
-        QTest::newRow("an error and a long sentence") << QList<QByteArray>{bad, nmea("PSRF," + QByteArray(80, 'x'))}
-                                                      << "Linhas com erro: 1 de 2.";
-        QTest::newRow("an error and a comment") << QList<QByteArray>{bad, "# c"} << "Linhas com erro: 1 de 2.";
-        QTest::newRow("a comment and a logger's time") << QList<QByteArray>{"# c", prefixed} << "Linhas com erro: 0 de 2.";
-        QTest::newRow("a logger's time and a tag block") << QList<QByteArray>{prefixed, tagged} << "Linhas com erro: 0 de 2.";
+        const QString comment = QStringLiteral("Linhas de comentário (“#”): 1.");
+        const QString prefixes = QStringLiteral("Linhas com a hora do registrador antes da sentença: 1.");
+        const QString tags = QStringLiteral("Linhas com bloco de etiquetas NMEA 4.10: 1.");
+        QTest::newRow("an error and a long sentence")
+            << QList<QByteArray>{bad, nmea("PSRF," + QByteArray(80, 'x'))}
+            << QStringList{"Linhas com erro: 1 de 2.", "Avisos: 1 (sentenças com mais de 82 caracteres: 1; mensagens em partes "
+                                                       "incompletas ou fora de ordem: 0)."};
+        QTest::newRow("an error and a comment") << QList<QByteArray>{bad, "# c"} << QStringList{"Linhas com erro: 1 de 2.", comment};
+        QTest::newRow("a comment and a logger's time") << QList<QByteArray>{"# c", prefixed}
+                                                       << QStringList{"Linhas com erro: 0 de 2.", comment, prefixes};
+        QTest::newRow("a logger's time and a tag block") << QList<QByteArray>{prefixed, tagged}
+                                                         << QStringList{"Linhas com erro: 0 de 2.", prefixes, tags};
         QTest::newRow("a tag block and a hub's time")
             << QList<QByteArray>{tagged, "!AIVDM,1,1,,A,403Ovl@000Htt<tSF0l4Q@100`Pq,0*28,1325394060"}
-            << "Linhas com erro: 0 de 2.";
+            << QStringList{"Linhas com erro: 0 de 2.", tags, "Linhas com a hora Unix depois da soma de verificação: 1."};
     }
 
     void theSummaryCountsTwoKinds()
     {
         QFETCH(QList<QByteArray>, lines);
-        QFETCH(QString, errors);
+        QFETCH(QStringList, summary);
         LineStore store;
         insertLines(store, lines);
         const CheckReport report = checkLines(store, {{QStringLiteral("k.nmea"), 2}});
-        QCOMPARE(report.messages.filter(QStringLiteral("Linhas com erro: ")), QStringList{errors});
+        QCOMPARE(report.messages.mid(report.messages.size() - summary.size()), summary);
     }
 
     // A hub's fields after the checksum are counted apart, as the times before a sentence are.
