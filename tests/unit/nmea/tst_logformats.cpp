@@ -394,6 +394,8 @@ private slots:
                            "ordem: 5)."};
         QTest::newRow("a type of other than letters is no part") << QList<QByteArray>{ais("AIVD1,2,1,5,A,5,0")}
                                                                  << QStringList{"A única linha é uma sentença NMEA 0183 válida."};
+        QTest::newRow("a type that starts with a digit is no part") << QList<QByteArray>{ais("AI1DM,2,1,5,A,5,0")}
+                                                                    << QStringList{"A única linha é uma sentença NMEA 0183 válida."};
         QTest::newRow("a part past its total is no part") << QList<QByteArray>{ais("AIVDM,2,3,5,A,5,0")}
                                                           << QStringList{"A única linha é uma sentença NMEA 0183 válida."};
         QTest::newRow("two messages interleaved, told apart by their sequence ids")

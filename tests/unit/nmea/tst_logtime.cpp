@@ -289,6 +289,7 @@ private slots:
         QTest::newRow("a maker's ZDA") << nmea("PQZDA,120000,22,12,2026,00,00");
         // A talker of one character and a comma: the type is a field, not the address's end.
         QTest::newRow("a talker cut short") << nmea("G,GLL,4916.45,N,12311.12,225444,A");
+        QTest::newRow("a talker of a comma") << nmea(",GGLL,4916.45,N,12311.12,225444,A");
     }
 
     void leavesLinesAlone()
