@@ -255,6 +255,7 @@ private slots:
         QTest::newRow("a checksum of one digit") << QByteArray("$GPGGA,120000,,,,,0,00,,,,,,,*6");
         QTest::newRow("no time") << nmea("GPRMC,,V,,,,,,,,,,N");
         QTest::newRow("a time out of range") << nmea("GPGGA,246000,,,,,0,00,,,,,,,");
+        QTest::newRow("a time of hour 24") << gga("240000");
         QTest::newRow("a time of letters") << nmea("GPGGA,12h00m,,,,,0,00,,,,,,,");
         QTest::newRow("a time with a sign") << nmea("GPGGA,-20000,,,,,0,00,,,,,,,");
         QTest::newRow("timeless sentence") << kGsv1;
@@ -318,6 +319,7 @@ private slots:
         QTest::newRow("wrong checksum") << QByteArray("$GPGGA,120000,,,,,0,00,,,,,,,*56")
                                         << "soma de verificação *56, mas a dos caracteres é *65";
         QTest::newRow("no checksum") << QByteArray("$GPGGA,120000,,,,,0,00,,,,,,,") << "sem a soma de verificação “*hh” no fim";
+        QTest::newRow("a body of one character") << QByteArray("$A*41") << "";
         QTest::newRow("a checksum alone") << QByteArray("*00") << "não começa com “$” nem com “!”";
         QTest::newRow("a checksum alone, not that of nothing") << QByteArray("*03")
                                                                << "não começa com “$” nem com “!”; soma de verificação *03, mas "
