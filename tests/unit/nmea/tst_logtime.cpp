@@ -52,6 +52,8 @@ private slots:
         QTest::newRow("midnight is one second") << QList<QByteArray>{rmc("235958"), rmc("235959"), rmc("000000"), rmc("000001")}
                                                 << "0+1@0 1+1@1000 2+1@2000 3+1@3000" << 4000;
         QTest::newRow("midnight at 10 Hz") << QList<QByteArray>{rmc("235959.90"), rmc("000000.00")} << "0+1@0 1+1@100" << 1100;
+        QTest::newRow("a minute across midnight is kept") << QList<QByteArray>{rmc("235930"), rmc("000030")} << "0+1@0 1+1@60000"
+                                                          << 61000;
         QTest::newRow("a gap across midnight") << QList<QByteArray>{rmc("235930"), rmc("000010")} << "0+1@0 1+1@40000" << 41000;
         QTest::newRow("no time in a fix without one")
             << QList<QByteArray>{rmc("120000"), nmea("GPRMC,,V,,,,,,,,,,N"), nmea("GPRMC,12000,A,,,,,,,,,,"),
@@ -78,6 +80,9 @@ private slots:
             << QList<QByteArray>{rmc("120000")} + QList<QByteArray>(20, "$" + QByteArray(59'999, 'X'))
                    + QList<QByteArray>{rmc("120001")}
             << "0+19@0 19+2@0 21+1@1000" << 2000;
+        QTest::newRow("a run of 1 MiB to the byte")
+            << QList<QByteArray>{rmc("120000"), "$" + QByteArray(1024 * 1024 - rmc("120000").size() - 1, 'X'), kGsa, rmc("120001")}
+            << "0+2@0 2+1@0 3+1@1000" << 2000;
         QTest::newRow("a message in parts at the bound stays whole")
             << QList<QByteArray>{rmc("120000")} + QList<QByteArray>(4094, kGsa) + QList<QByteArray>{kAisPart1, kAisPart2, rmc("120001")}
             << "0+4097@0 4097+1@1000" << 2000;
