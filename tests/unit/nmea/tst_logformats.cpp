@@ -204,6 +204,8 @@ private slots:
             << QList<QByteArray>{"2023-11-14T23:59:59Z " + rmc("235959"), "2023-11-15T00:00:00.500Z " + rmc("000000"),
                                  "2023-11-14T23:59:59Z " + rmc("235959")}
             << "" << "0+1@0 1+1@1500 2+1@2500";
+        QTest::newRow("a date and time a day less a moment back is no midnight")
+            << QList<QByteArray>{"2023-11-15T00:00:00Z " + kGsa, "2023-11-14T00:00:30Z " + kGsa} << "" << "0+1@0 1+1@1000";
         QTest::newRow("prefix named over the tag") << QList<QByteArray>{"1700000000 " + tag("c:1") + kAis,
                                                                         "1700000001 " + tag("c:1") + kAis}
                                                    << "prefix" << "0+1@0 1+1@1000";
