@@ -29,6 +29,12 @@ QByteArray tag(const QByteArray &fields)
     return '\\' + nmea(fields).mid(1) + '\\';
 }
 
+// An encapsulated sentence with its checksum worked out here: "AIVDM,..." becomes "!AIVDM,...*hh".
+QByteArray ais(const QByteArray &fields)
+{
+    return '!' + nmea(fields).mid(1);
+}
+
 const QByteArray kAis = "!AIVDM,1,1,,A,36=nR7OP0>69WMN3Gt:mu?w02000,0*07";
 
 QByteArray zda(const QByteArray &time)
@@ -216,6 +222,11 @@ private slots:
             << QList<QByteArray>{tag("g:1-2-7,c:1700000000") + kAisPart1, tag("c:1700000030") + kAis,
                                  tag("g:2-2-7,c:1700000000") + kAisPart2, tag("c:1700000001") + kAis}
             << "" << "0+3@0 3+1@1000";
+        QTest::newRow("a message in three parts holds to its own last part")
+            << QList<QByteArray>{tag("c:1700000000") + ais("AIVDM,3,1,5,A,5,0"), tag("c:1700000030") + ais("AIVDM,2,2,6,A,5,0"),
+                                 tag("c:1700000000") + ais("AIVDM,3,2,5,A,5,0"), tag("c:1700000040") + kAis,
+                                 tag("c:1700000000") + ais("AIVDM,3,3,5,A,5,0"), tag("c:1700000001") + kAis}
+            << "" << "0+5@0 5+1@1000";
         QTest::newRow("AIS parts without a tag's g:")
             << QList<QByteArray>{tag("c:1700000000") + kAisPart1, tag("c:1700000001") + kAisPart2, tag("c:1700000002") + kAis}
             << "" << "0+2@0 2+1@2000";
@@ -373,7 +384,6 @@ private slots:
                                                                "em partes incompletas ou fora de ordem: 1)."};
         // An encapsulated sentence's parts are one digit each; its message is named by the
         // talker, the type and the sequence id together.
-        const auto ais = [](const QByteArray &fields) { return '!' + nmea(fields).mid(1); };
         QTest::newRow("a message of nine parts, the others missing")
             << QList<QByteArray>{ais("AIVDM,9,1,5,A,5,0")}
             << QStringList{"Linha 1 de “a.nmea”: aviso, falta a parte 2 da mensagem de 9 partes.", "Linhas com erro: 0 de 1.",

@@ -101,6 +101,26 @@ private slots:
         QCOMPARE(clock->passLength.count(), passLength);
     }
 
+    // The log read pass after pass: each pass's epochs are the first's.
+    void eachPassReadsAlike()
+    {
+        EpochReader reader(ClockSource{ClockSource::Kind::Sentence, "GPRMC"});
+        const QList<QByteArray> lines = QList<QByteArray>{kGsv1} + fix("120000") + fix("120001");
+        QStringList passes;
+        for (int pass = 0; pass < 2; ++pass) {
+            QStringList epochs;
+            const auto note = [&epochs](const std::optional<LogEpoch> &epoch) {
+                if (epoch)
+                    epochs << QStringLiteral("%1@%2").arg(epoch->lines.size()).arg(epoch->offset.count());
+            };
+            for (const QByteArray &line : lines)
+                note(reader.take(line));
+            note(reader.finish());
+            passes << epochs.join(u' ');
+        }
+        QCOMPARE(passes, QStringList(2, QStringLiteral("6@0 5@1000")));
+    }
+
     void noClockWithoutATime_data()
     {
         QTest::addColumn<QList<QByteArray>>("lines");
