@@ -68,6 +68,8 @@ private slots:
             clients[1]->readAvailable();
             clients[2]->readAvailable();
         }
+        int handedOn = 0;
+        QObject::connect(&output, &TcpOutput::handedOn, this, [&handedOn] { ++handedOn; });
         output.finish();
         QVERIFY2(!output.drained(), "the first and the last client should still have lines waiting");
 
@@ -77,6 +79,8 @@ private slots:
         for (const auto &client : clients)
             QCOMPARE(client->received(), sent);
         QVERIFY(output.drained());
+        // Said as the last queues went, so the end need not wait any longer.
+        QVERIFY(handedOn > 0);
     }
 
     void linesKeepTheirOrderWhenTheClientMakesRoom()
@@ -133,8 +137,12 @@ private slots:
         QCOMPARE(received.join(), QByteArray("$PQRV,\xff ok\r\n"));
         QVERIFY(!received.contains(QByteArray()));
 
-        clients[1]->abort();
-        QTRY_VERIFY_WITH_TIMEOUT(output.state().endsWith(QStringLiteral("(1 cliente)")), kTimeoutMs);
+        // One with nothing queued for it, so no line can fail on it.
+        LoopbackClient resetting(portOf(output));
+        QVERIFY(resetting.connected());
+        QTRY_VERIFY_WITH_TIMEOUT(output.state().endsWith(QStringLiteral("(3 clientes)")), kTimeoutMs);
+        resetting.abort();
+        QTRY_VERIFY_WITH_TIMEOUT(output.state().endsWith(QStringLiteral("(2 clientes)")), kTimeoutMs);
         QVERIFY2(notices.last().endsWith(QStringLiteral(" saiu.")), qPrintable(notices.last()));
     }
 };
