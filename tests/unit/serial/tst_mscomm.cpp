@@ -1,4 +1,5 @@
 #include "common/error.h"
+#include "common/systemerror.h"
 #include "serial/mscomm.h"
 #include "support/devicedir.h"
 #include "support/endedpid.h"
@@ -140,9 +141,32 @@ void relock()
     }
 }
 
+// The next read() of the regular file whose inode is g_readFaultInode fails once with
+// g_readFault: EINTR, a signal came first; EIO, the disk failed; or, for 0, takes only
+// the first byte, as a read may.
+std::atomic<ino_t> g_readFaultInode{0};
+int g_readFault = 0;
+
 } // namespace
 
 // Reached before the C library's by every call in this program, Qt's too.
+extern "C" ssize_t read(int fd, void *buffer, size_t count)
+{
+    using Real = ssize_t (*)(int, void *, size_t);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "read"));
+    if (const ino_t inode = g_readFaultInode.load()) {
+        struct stat node{};
+        if (::fstat(fd, &node) == 0 && S_ISREG(node.st_mode) && node.st_ino == inode
+            && g_readFaultInode.exchange(0) == inode) {
+            if (g_readFault == 0)
+                return real(fd, buffer, std::min<size_t>(count, 1));
+            errno = g_readFault;
+            return -1;
+        }
+    }
+    return real(fd, buffer, count);
+}
+
 extern "C" int kill(pid_t pid, int signal) noexcept
 {
     using Real = int (*)(pid_t, int);
@@ -698,6 +722,52 @@ private slots:
                                                .arg(rig.dir.devPath()));
         }
         QVERIFY(!rig.comm.PortOpen());
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readAll(), bytes);
+    }
+
+    // A read of a lock file that takes only part of it, or that a signal interrupts, goes
+    // on; one that fails keeps the port closed, naming the file and why.
+    void aLockFileReadThatIsInterruptedOrFails_data()
+    {
+        QTest::addColumn<int>("fault"); // 0: the read takes only the first byte
+        QTest::newRow("read in pieces") << 0;
+        QTest::newRow("interrupted by a signal") << EINTR;
+        QTest::newRow("failed by the disk") << EIO;
+    }
+    void aLockFileReadThatIsInterruptedOrFails()
+    {
+        QFETCH(int, fault);
+        Rig rig;
+        const qint64 pid = QCoreApplication::applicationPid();
+        const QString lockPath = rig.dir.lockPath() + QStringLiteral("/LCK..ttyUSB0");
+        const QByteArray bytes = QByteArray::number(pid) + " minicom root\n";
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(bytes);
+        lock.close();
+        struct stat node{};
+        QVERIFY(::stat(QFile::encodeName(lockPath).constData(), &node) == 0);
+        g_readFault = fault;
+        g_readFaultInode = node.st_ino;
+        const auto disarm = qScopeGuard([] { g_readFaultInode = 0; });
+
+        rig.comm.setCommPort(1);
+        QString text;
+        try {
+            rig.comm.setPortOpen(true);
+        } catch (const Error &error) {
+            text = error.text();
+        }
+        QCOMPARE(g_readFaultInode.load(), ino_t(0));
+        QVERIFY(!rig.comm.PortOpen());
+        QCOMPARE(text, fault != EIO
+                           ? QStringLiteral("A porta 1 (%1/ttyUSB0) está em uso por outro programa (minicom, processo %2).")
+                                 .arg(rig.dir.devPath())
+                                 .arg(pid)
+                           : QStringLiteral("A porta 1 (%1/ttyUSB0) não pôde ser aberta: o arquivo de bloqueio (lock) %2 "
+                                            "não pôde ser lido: %3.")
+                                 .arg(rig.dir.devPath(), lockPath, systemErrorText(EIO)));
         QVERIFY(lock.open(QIODevice::ReadOnly));
         QCOMPARE(lock.readAll(), bytes);
     }
