@@ -25,6 +25,7 @@
 #include <optional>
 #include <thread>
 #include <cerrno>
+#include <cstdarg>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -146,6 +147,15 @@ void relock()
 // the first byte, as a read may.
 std::atomic<ino_t> g_readFaultInode{0};
 int g_readFault = 0;
+// The next read() of the terminal whose device number is g_readFaultTerminal fails once
+// with EINVAL, as a driver's may while the line stays up.
+std::atomic<dev_t> g_readFaultTerminal{0};
+
+// While g_driverHolds is not negative, the terminal whose device number is g_heldTerminal
+// says its driver still holds that many bytes to send (TIOCOUTQ), as a UART's does; a
+// pseudo-terminal always says 0.
+std::atomic<int> g_driverHolds{-1};
+dev_t g_heldTerminal = 0;
 
 } // namespace
 
@@ -154,6 +164,14 @@ extern "C" ssize_t read(int fd, void *buffer, size_t count)
 {
     using Real = ssize_t (*)(int, void *, size_t);
     static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "read"));
+    if (const dev_t terminal = g_readFaultTerminal.load()) {
+        struct stat node{};
+        if (::fstat(fd, &node) == 0 && S_ISCHR(node.st_mode) && node.st_rdev == terminal
+            && g_readFaultTerminal.exchange(0) == terminal) {
+            errno = EINVAL;
+            return -1;
+        }
+    }
     if (const ino_t inode = g_readFaultInode.load()) {
         struct stat node{};
         if (::fstat(fd, &node) == 0 && S_ISREG(node.st_mode) && node.st_ino == inode
@@ -165,6 +183,24 @@ extern "C" ssize_t read(int fd, void *buffer, size_t count)
         }
     }
     return real(fd, buffer, count);
+}
+
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
+{
+    va_list arguments;
+    va_start(arguments, request);
+    void *argument = va_arg(arguments, void *);
+    va_end(arguments);
+    using Real = int (*)(int, unsigned long, ...);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "ioctl"));
+    if (const int holds = g_driverHolds.load(); request == TIOCOUTQ && holds >= 0) {
+        struct stat node{};
+        if (::fstat(fd, &node) == 0 && S_ISCHR(node.st_mode) && node.st_rdev == g_heldTerminal) {
+            *static_cast<int *>(argument) = holds;
+            return 0;
+        }
+    }
+    return real(fd, request, argument);
 }
 
 extern "C" int kill(pid_t pid, int signal) noexcept
@@ -1072,6 +1108,26 @@ private slots:
         QTRY_COMPARE(replugged.received(), QByteArray("again\r\n"));
     }
 
+    // A read that fails while the line stays up is no pulled cable: the port stays open
+    // and what the device sends arrives.
+    void aFailedReadOfALineStillUpChangesNothing()
+    {
+        Rig rig;
+        rig.open();
+        struct stat node{};
+        QVERIFY(::stat(QFile::encodeName(rig.device.slavePath()).constData(), &node) == 0);
+        g_readFaultTerminal = node.st_rdev;
+        const auto disarm = qScopeGuard([] { g_readFaultTerminal = 0; });
+        rig.device.write("$PING\r\n");
+
+        QTRY_VERIFY(!rig.events.isEmpty());
+        QCOMPARE(g_readFaultTerminal.load(), dev_t(0));
+        QCOMPARE(rig.comm.Input(), QByteArray("$PING\r\n"));
+        test::runEventLoopPasses();
+        QCOMPARE(rig.events, QList<qint16>{MSComm::kEvReceive});
+        QVERIFY(rig.comm.PortOpen());
+    }
+
     void aTickBetweenAFailureAndItsReportRaisesNothing()
     {
         Rig rig;
@@ -1264,6 +1320,27 @@ private slots:
         QList<QByteArray> got = receivedLines(rig.device.received());
         QCOMPARE(got.takeLast(), QByteArray("$NEXT"));
         QCOMPARE(got, QList<QByteArray>(taken - 1, line.chopped(2)));
+    }
+
+    // What the driver still holds to send waits too: a line that does not fit beside it
+    // in two seconds of the line is skipped whole.
+    void whatTheDriverHoldsCountsAsWaiting()
+    {
+        Rig rig;
+        rig.open();
+        struct stat node{};
+        QVERIFY(::stat(QFile::encodeName(rig.device.slavePath()).constData(), &node) == 0);
+        g_heldTerminal = node.st_rdev;
+        g_driverHolds = 1900;
+        const auto restore = qScopeGuard([] { g_driverHolds = -1; });
+        QCOMPARE(rig.comm.OutBufferCount(), 1900);
+        // 1900 B and a line of 62 are more than the 1920 B of two seconds at 9600 bit/s.
+        rig.comm.setOutput(QByteArray(60, 'x') + "\r\n");
+        QTRY_COMPARE(rig.events, QList<qint16>{MSComm::kEvTransmitFull});
+
+        g_driverHolds = 0;
+        rig.comm.setOutput("$NEXT\r\n");
+        QTRY_COMPARE(rig.device.received(), QByteArray("$NEXT\r\n"));
     }
 
     void aLineLongerThanTwoSecondsOfTheLineGoesOut_data()
