@@ -227,6 +227,10 @@ private slots:
                                  tag("c:1700000000") + ais("AIVDM,3,2,5,A,5,0"), tag("c:1700000040") + kAis,
                                  tag("c:1700000000") + ais("AIVDM,3,3,5,A,5,0"), tag("c:1700000001") + kAis}
             << "" << "0+5@0 5+1@1000";
+        QTest::newRow("a message's span is the 8 lines after its first part")
+            << QList<QByteArray>{tag("c:1700000000") + kAisPart1} + QList<QByteArray>(7, kGsa)
+                   + QList<QByteArray>{tag("c:1700000030") + kAis, tag("c:1700000001") + kAis}
+            << "" << "0+9@0 9+1@1000";
         QTest::newRow("AIS parts without a tag's g:")
             << QList<QByteArray>{tag("c:1700000000") + kAisPart1, tag("c:1700000001") + kAisPart2, tag("c:1700000002") + kAis}
             << "" << "0+2@0 2+1@2000";

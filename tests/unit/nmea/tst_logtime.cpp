@@ -83,6 +83,10 @@ private slots:
         QTest::newRow("a run of 1 MiB to the byte")
             << QList<QByteArray>{rmc("120000"), "$" + QByteArray(1024 * 1024 - rmc("120000").size() - 1, 'X'), kGsa, rmc("120001")}
             << "0+2@0 2+1@0 3+1@1000" << 2000;
+        QTest::newRow("a run a byte short of 1 MiB after an epoch waits for its next line")
+            << QList<QByteArray>{rmc("120000"), rmc("120001"), "$" + QByteArray(1024 * 1024 - rmc("120001").size() - 2, 'X'), kGsa,
+                                 rmc("120002")}
+            << "0+1@0 1+3@1000 4+1@2000" << 3000;
         QTest::newRow("a message in parts at the bound stays whole")
             << QList<QByteArray>{rmc("120000")} + QList<QByteArray>(4094, kGsa) + QList<QByteArray>{kAisPart1, kAisPart2, rmc("120001")}
             << "0+4097@0 4097+1@1000" << 2000;
