@@ -87,6 +87,10 @@ private slots:
             << QList<QByteArray>{rmc("120000"), rmc("120001"), "$" + QByteArray(1024 * 1024 - rmc("120001").size() - 2, 'X'), kGsa,
                                  rmc("120002")}
             << "0+1@0 1+3@1000 4+1@2000" << 3000;
+        QTest::newRow("a message in parts at the bound stays whole to its span's last line")
+            << QList<QByteArray>{rmc("120000")} + QList<QByteArray>(4087, kGsa) + QList<QByteArray>{kAisPart1}
+                   + QList<QByteArray>(7, kGsa) + QList<QByteArray>{kAisPart2, rmc("120001")}
+            << "0+4097@0 4097+1@1000" << 2000;
         QTest::newRow("a message in parts at the bound stays whole")
             << QList<QByteArray>{rmc("120000")} + QList<QByteArray>(4094, kGsa) + QList<QByteArray>{kAisPart1, kAisPart2, rmc("120001")}
             << "0+4097@0 4097+1@1000" << 2000;
