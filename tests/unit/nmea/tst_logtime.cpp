@@ -83,6 +83,9 @@ private slots:
         QTest::newRow("a run of 1 MiB to the byte")
             << QList<QByteArray>{rmc("120000"), "$" + QByteArray(1024 * 1024 - rmc("120000").size() - 1, 'X'), kGsa, rmc("120001")}
             << "0+2@0 2+1@0 3+1@1000" << 2000;
+        QTest::newRow("a run a byte short of 1 MiB waits for its next line")
+            << QList<QByteArray>{rmc("120000"), "$" + QByteArray(1024 * 1024 - rmc("120000").size() - 2, 'X'), kGsa, rmc("120001")}
+            << "0+3@0 3+1@1000" << 2000;
         QTest::newRow("a run a byte short of 1 MiB after an epoch waits for its next line")
             << QList<QByteArray>{rmc("120000"), rmc("120001"), "$" + QByteArray(1024 * 1024 - rmc("120001").size() - 2, 'X'), kGsa,
                                  rmc("120002")}
