@@ -118,6 +118,10 @@ private slots:
         const auto clients = connect(output, 2);
         QCOMPARE(clients.size(), size_t(2));
         LoopbackClient &answering = *clients[0];
+        // A single byte comes on its own.
+        QVERIFY(answering.send("!"));
+        QTRY_COMPARE_WITH_TIMEOUT(received, QList<QByteArray>{"!"}, kTimeoutMs);
+        received.clear();
         QVERIFY(answering.send("$PQRV,\xff ok\r\n"));
         QTRY_COMPARE_WITH_TIMEOUT(received.join(), QByteArray("$PQRV,\xff ok\r\n"), kTimeoutMs);
 
