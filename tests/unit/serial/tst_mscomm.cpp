@@ -1308,6 +1308,9 @@ private slots:
         if (reopened == u"path")
             rig.comm.setDevicePath(rig.device.slavePath());
         rig.comm.setPortOpen(true);
+        // The rest goes out with the opening itself, before any new output.
+        if (reopened != u"other")
+            QTRY_COMPARE(rig.device.received().size() % line.size(), 0);
         rig.comm.setOutput("$NEXT\r\n");
 
         if (reopened == u"other") {
