@@ -1,4 +1,5 @@
 #include "options.h"
+#include "optionvalues.h"
 
 #include "common/argumentbytes.h"
 #include "common/error.h"
@@ -20,66 +21,6 @@
 namespace quarvel {
 
 namespace {
-
-// A plain decimal number, nothing around it; nothing for anything else or for a
-// number past maximum.
-std::optional<qint64> parseCount(const QString &text, qint64 maximum)
-{
-    static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,12}$"));
-    if (!kDigits.match(text).hasMatch())
-        return std::nullopt;
-    const qint64 value = text.toLongLong();
-    if (value > maximum)
-        return std::nullopt;
-    return value;
-}
-
-// "HOST:PORT", "[v6 address]:PORT"; with hostOptional, "PORT" alone too.
-struct HostAndPort
-{
-    QString host;
-    qint64 port = 0;
-};
-
-std::optional<HostAndPort> splitHostAndPort(const QString &text, bool hostOptional)
-{
-    QString host;
-    QString port;
-    if (text.startsWith(u'[')) {
-        const qsizetype close = text.indexOf(QStringLiteral("]:"));
-        if (close < 0)
-            return std::nullopt;
-        host = text.mid(1, close - 1);
-        port = text.mid(close + 2);
-    } else if (const qsizetype colons = text.count(u':'); colons == 0) {
-        if (!hostOptional)
-            return std::nullopt;
-        port = text;
-    } else if (colons == 1) {
-        const qsizetype colon = text.indexOf(u':');
-        host = text.left(colon);
-        port = text.mid(colon + 1);
-        if (host.isEmpty())
-            return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-    const std::optional<qint64> number = parseCount(port, 65535);
-    if (!number)
-        return std::nullopt;
-    return HostAndPort{host, *number};
-}
-
-// One host, as the user may write it twice: an address in any of its forms ("::1",
-// "0:0::1"), a name in any case. A name and its address are not looked up.
-bool sameHost(const QString &one, const QString &other)
-{
-    const QHostAddress oneAddress(one);
-    const QHostAddress otherAddress(other);
-    if (!oneAddress.isNull() || !otherAddress.isNull())
-        return oneAddress.isEqual(otherAddress, QHostAddress::ConvertV4MappedToIPv4);
-    return one.compare(other, Qt::CaseInsensitive) == 0;
-}
 
 enum class Option {
     Port, Device, Speed, Pty, Tcp, Udp, Interval, LogTime, Rate, Clock, Strip, Now, Check, Cycles, Quiet, ListPorts, Help, Version
