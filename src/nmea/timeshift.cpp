@@ -230,8 +230,15 @@ std::optional<QByteArray> stampedLine(QByteArrayView line, std::chrono::microsec
             replacements.append({{block.text.data() - line.data(), block.text.size()}, *stamped});
     }
     const std::optional<QByteArray> sentence = stampedSentence(read.sentence, wallUs);
-    if (sentence)
+    if (sentence) {
         replacements.append({{read.sentence.data() - line.data(), read.sentence.size()}, *sentence});
+        // Where a sentence ends is read from its checksum: in a line with more than one
+        // "*hh" (a body with a "*" in it, which 0183 forbids), the new time can make an
+        // earlier one good, and a reader would then take a shorter sentence than was set.
+        // Such a sentence is sent with its own time.
+        if (readLogLine(replaced(line, replacements)).sentence.size() != sentence->size())
+            replacements.removeLast();
+    }
     if (replacements.isEmpty())
         return std::nullopt;
     return replaced(line, replacements);
