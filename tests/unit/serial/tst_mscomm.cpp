@@ -294,6 +294,16 @@ private:
             comm.setCommPort(1);
             comm.setPortOpen(true);
         }
+        // What opening port 1 was refused with; empty when it opened.
+        QString openFailure()
+        {
+            try {
+                open();
+            } catch (const Error &error) {
+                return error.text();
+            }
+            return QString();
+        }
     };
 
     // Set in a run of this program in a user namespace whose group has no name.
@@ -493,13 +503,7 @@ private slots:
         } else {
             ::chmod(slave.constData(), 0);
         }
-        QString text;
-        try {
-            rig.comm.setCommPort(1);
-            rig.comm.setPortOpen(true);
-        } catch (const Error &error) {
-            text = error.text();
-        }
+        const QString text = rig.openFailure();
         if (root)
             QVERIFY(::seteuid(0) == 0);
         else
@@ -788,13 +792,7 @@ private slots:
         g_readFaultInode = node.st_ino;
         const auto disarm = qScopeGuard([] { g_readFaultInode = 0; });
 
-        rig.comm.setCommPort(1);
-        QString text;
-        try {
-            rig.comm.setPortOpen(true);
-        } catch (const Error &error) {
-            text = error.text();
-        }
+        const QString text = rig.openFailure();
         QCOMPARE(g_readFaultInode.load(), ino_t(0));
         QVERIFY(!rig.comm.PortOpen());
         QCOMPARE(text, fault != EIO
@@ -852,13 +850,7 @@ private slots:
         } else {
             QVERIFY(lock.setPermissions({}));
         }
-        QString text;
-        try {
-            rig.comm.setCommPort(1);
-            rig.comm.setPortOpen(true);
-        } catch (const Error &error) {
-            text = error.text();
-        }
+        const QString text = rig.openFailure();
         if (root) {
             QVERIFY(::seteuid(0) == 0);
             ::chmod(slave.constData(), before.st_mode & 07777);
@@ -971,13 +963,7 @@ private slots:
         g_relocksLeft = stale - 1;
         const auto disarm = qScopeGuard([] { g_relocksLeft = 0; });
 
-        rig.comm.setCommPort(1);
-        QString text;
-        try {
-            rig.comm.setPortOpen(true);
-        } catch (const Error &error) {
-            text = error.text();
-        }
+        const QString text = rig.openFailure();
         // Every one of them was met and removed.
         QCOMPARE(g_relocksLeft.load(), 0);
         QCOMPARE(locks.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
